@@ -1,0 +1,25 @@
+// The run's one sequence, from the standing screen to the closing lines.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <memory>
+
+#include "textui/Backend.h"
+
+namespace driver {
+
+// Exit codes beside 0, the error numbers and 255.
+constexpr int ExitNoTerminal = 1;
+constexpr int ExitCatalogueTooLarge = 254;
+constexpr int ExitCtrlBreak = 255;
+
+// Makes the terminal; null when there is none (with the reason on standard error).
+using TerminalFactory = std::function<std::unique_ptr<textui::Backend>()>;
+
+// Runs the program and returns its exit code. The terminal lives inside, so it
+// is given back before the closing lines, "^C" or the halt line go to out.
+int Main(const TerminalFactory& makeTerminal, int argc, const char* const* argv, std::ostream& out,
+         std::ostream& err);
+
+}  // namespace driver

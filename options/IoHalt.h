@@ -1,0 +1,38 @@
+// The I/O-error halt: thrown where a checked step fails, caught only in driver::Main.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace options {
+
+// Each failing step has its own place, shown as "SSSS:OOOO" in the halt line.
+// The high word names the part of the program, the low word the step.
+enum class HaltPlace : std::uint32_t {
+    CatalogueOpen = 0x0001'0010,
+    CatalogueRead = 0x0001'0020,
+    CatalogueClose = 0x0001'0030,
+    CatalogueMemory = 0x0001'0040,
+    BackupDelete = 0x0002'0010,
+    BackupRename = 0x0002'0020,
+    StartupCreate = 0x0002'0030,
+    StartupWrite = 0x0002'0040,
+    StartupClose = 0x0002'0050,
+    StartupFlush = 0x0002'0060,
+    InstructionsWrite = 0x0003'0010,
+    NumberPromptWrite = 0x0003'0020,
+    NumberLineRead = 0x0003'0030,
+    SaveQuestionWrite = 0x0003'0040,
+    ClosingLineWrite = 0x0004'0010,
+};
+
+struct IoHalt {
+    int ErrorNumber = 0;
+    HaltPlace Place{};
+    std::string Detail;  // for a person: the file and the system's reason
+};
+
+// "Runtime error 002 at 0001:0010." without the line end.
+std::string HaltLine(const IoHalt& halt);
+
+}  // namespace options

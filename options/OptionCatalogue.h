@@ -1,0 +1,26 @@
+// Loading "Vnconfig.dat" into the option table.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "options/OptionTable.h"
+
+namespace options {
+
+constexpr const char* CatalogueFileName = "Vnconfig.dat";
+
+// Thrown when the catalogue lists more options than the table has slots.
+struct CatalogueTooLarge {
+    std::string FileName;
+    int Limit = OptionSlots;
+};
+
+// Reads the catalogue in the current directory. Throws IoHalt on a file
+// failure (203 when memory runs out) and CatalogueTooLarge past 501 options.
+void LoadOptionCatalogue(OptionTable& table);
+
+// Fills an entry from one catalogue line that is not a comment.
+void ParseOptionLine(std::string_view line, OptionEntry& entry);
+
+}  // namespace options

@@ -1,0 +1,34 @@
+// Text and number helpers shared by the whole program; texts are code page 437 bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace options {
+
+constexpr std::size_t MaxTextLength = 255;
+
+// Removes leading and trailing characters of codes 0 to 32.
+std::string TrimText(std::string_view text);
+
+// a-z and the accented small letters of code page 437 that have a capital.
+char UpperCaseChar(char c);
+std::string UpperCaseText(std::string_view text);
+
+// The number conversion: leading blanks, optional sign, "$" and hex digits or
+// decimal digits up to the end. On failure Value is 0 and ErrorPosition is the
+// 1-based position of the first character that breaks the rule.
+struct NumberConversion {
+    bool Ok = false;
+    std::int16_t Value = 0;
+    int ErrorPosition = 0;
+};
+NumberConversion ConvertNumber(std::string_view text);
+
+// Removes trailing blanks, then converts. On failure the target receives the error position.
+bool TextToInteger(std::string_view text, std::int16_t& target);
+
+std::string IntegerToText(long long n);
+
+}  // namespace options

@@ -1,0 +1,49 @@
+// The standing screen, the option page, the key loop and the two dialogs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "options/OptionTable.h"
+#include "textui/TextUi.h"
+
+namespace screens {
+
+constexpr int OptionsPerPage = 14;
+// Enough pages for every slot of the table, so no loaded option is out of reach.
+constexpr int MaxPages = (options::OptionSlots + OptionsPerPage - 1) / OptionsPerPage;
+
+constexpr std::uint8_t BodyAttr = 0x0F;
+constexpr std::uint8_t FrameAttr = 0x2E;
+constexpr std::uint8_t HeaderAttr = 0x4E;
+constexpr std::uint8_t IndicatorAttr = 0x0B;
+
+constexpr std::string_view TitleLine = "VANTO Configuation Program 1.3";
+constexpr std::string_view NumberPrompt = "Input Value (Press ENTER for default)-";
+
+struct ScreenState {
+    textui::TextWindow* TitleWindow = nullptr;
+    textui::TextWindow* InstructionsWindow = nullptr;
+    textui::TextWindow* OptionsWindow = nullptr;
+    bool ChangesMade = false;
+    std::uint8_t KeyChar = 0;
+    std::uint8_t KeyScan = 0;
+};
+
+// Every window of the program opens here: frame 2Eh, header 4Eh, body 0Fh.
+void OpenFramedWindow(textui::TextUi& ui, int x1, int y1, int x2, int y2, std::string_view header,
+                      textui::TextWindow*& window);
+std::string CenterText(std::string_view text, int width);
+// Throws options::IoHalt when an instruction line cannot be written.
+void BuildMainScreen(ScreenState& state, textui::TextUi& ui);
+
+void DrawOptionPage(textui::TextUi& ui, const options::OptionTable& table, std::int16_t page);
+
+void ReadBiosKey(ScreenState& state, textui::TextUi& ui);
+void EditOptions(ScreenState& state, textui::TextUi& ui, options::OptionTable& table);
+
+std::int16_t NumberEntry(textui::TextUi& ui, std::string_view prompt, std::string_view name);
+bool ConfirmSave(textui::TextUi& ui, std::string_view question);
+
+}  // namespace screens

@@ -1,0 +1,28 @@
+// The 80x25 grid of code page 437 cells with attribute bytes, and the cursor.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace textui {
+
+constexpr int ScreenColumns = 80;
+constexpr int ScreenRows = 25;
+
+struct Cell {
+    char Char = ' ';
+    std::uint8_t Attr = 0x07;  // bits 0-3 foreground, 4-6 background, 7 blink
+    friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+struct Screen {
+    std::array<Cell, ScreenColumns * ScreenRows> Cells{};
+    int CursorColumn = 1;  // 1-based, absolute
+    int CursorRow = 1;
+
+    // 1-based column and row; both must lie on the screen.
+    Cell& At(int column, int row) { return Cells[static_cast<std::size_t>((row - 1) * ScreenColumns + column - 1)]; }
+    const Cell& At(int column, int row) const { return Cells[static_cast<std::size_t>((row - 1) * ScreenColumns + column - 1)]; }
+};
+
+}  // namespace textui

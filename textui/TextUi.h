@@ -1,0 +1,94 @@
+// The text window services: framed windows on a stack that restore what lay
+// beneath them, direct writes, standard input and output in the active window.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "textui/Backend.h"
+#include "textui/KeyCodes.h"
+#include "textui/Screen.h"
+
+namespace textui {
+
+constexpr std::size_t LineInputLength = 126;
+
+struct Rect {
+    int X1 = 1, Y1 = 1, X2 = ScreenColumns, Y2 = ScreenRows;  // 1-based, inclusive
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+struct TextWindow {
+    Rect Outer;
+    bool Frame = true;
+    bool Clear = false;
+    bool Save = true;
+    std::uint8_t WindowAttr = 0x0F;
+    std::uint8_t FrameAttr = 0x2E;
+    std::uint8_t HeaderAttr = 0x4E;
+    std::string Header;
+
+    // What showing it covered, given back on removal.
+    std::vector<Cell> Covered;
+    Rect SavedActive;
+    std::uint8_t SavedAttribute = 0x07;
+    int SavedCursorColumn = 1;
+    int SavedCursorRow = 1;
+
+    Rect Interior() const { return {Outer.X1 + 1, Outer.Y1 + 1, Outer.X2 - 1, Outer.Y2 - 1}; }
+};
+
+struct TextUi {
+    Screen Cells;
+    Rect Active;                       // the active window, absolute
+    std::uint8_t TextAttribute = 0x07;
+    bool MonoColourMapping = false;
+    bool MonoScreen = false;           // the display shows no colours
+    std::vector<std::unique_ptr<TextWindow>> Stack;  // shown windows, top last
+    Backend* Io = nullptr;
+    std::optional<std::uint8_t> PendingScan;  // ReadKeyChar's second half of a key without a character
+};
+
+// Windows. The stack owns a shown window; callers keep plain pointers to it.
+std::unique_ptr<TextWindow> CreateTextWindow(TextUi& ui, int x1, int y1, int x2, int y2, bool frame, bool clear,
+                                             bool save, std::uint8_t windowAttr, std::uint8_t frameAttr,
+                                             std::uint8_t headerAttr, std::string_view header);
+TextWindow* ShowTextWindow(TextUi& ui, std::unique_ptr<TextWindow> window);
+std::unique_ptr<TextWindow> RemoveTopWindow(TextUi& ui);  // null for an empty stack
+void FreeTextWindow(std::unique_ptr<TextWindow> window);
+
+// The active window and the direct writes (no clipping, no cursor movement).
+void ClearActiveWindow(TextUi& ui);
+void MoveCursor(TextUi& ui, int column, int row);
+void WriteInWindow(TextUi& ui, std::string_view text, int row, int column, std::uint8_t attr);
+void WriteOnScreen(TextUi& ui, std::string_view text, int row, int column, std::uint8_t attr);
+void SetTextColour(TextUi& ui, int colour);
+void SetTextBackground(TextUi& ui, int colour);
+std::uint8_t MapAttribute(const TextUi& ui, std::uint8_t attr);
+
+// Standard output into the active window. False when the output failed.
+// Throws CtrlBreak when a break is pending after the write.
+bool WriteText(TextUi& ui, std::string_view text);
+
+// A line from standard input, typed and echoed at the cursor. Empty optional
+// when the input failed. Throws CtrlBreak.
+std::optional<std::string> ReadLine(TextUi& ui);
+
+// A key's character; for a key without one, 0 and then its scan code. Throws CtrlBreak.
+std::uint8_t ReadKeyChar(TextUi& ui);
+
+// A whole key from the keyboard, with no look at Ctrl-Break.
+KeyCode ReadBiosKeyCode(TextUi& ui);
+
+// Shows the model now. False when the output failed.
+bool PresentScreen(TextUi& ui);
+
+// The close of standard output at the end of the run: the last place a
+// pending Ctrl-Break is noticed. Throws CtrlBreak.
+void CloseOutput(TextUi& ui);
+
+}  // namespace textui
