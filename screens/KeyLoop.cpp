@@ -1,0 +1,74 @@
+// The key loop: letters select options, F9/F10 and the arrows turn pages, ESC ends.
+#include "options/TextHelpers.h"
+#include "screens/Screens.h"
+
+namespace screens {
+
+namespace {
+
+constexpr std::uint8_t EscChar = 27;
+
+std::int16_t PreviousPage(std::int16_t page, int last) {
+    const int t = (page + MaxPages - 1) % MaxPages;
+    return static_cast<std::int16_t>(t * OptionsPerPage > last ? last / OptionsPerPage : t);
+}
+
+std::int16_t NextPage(std::int16_t page, int last) {
+    const int t = (page + 1) % MaxPages;
+    return static_cast<std::int16_t>(t * OptionsPerPage > last ? 0 : t);
+}
+
+void SelectOption(ScreenState& state, textui::TextUi& ui, options::OptionEntry& entry) {
+    switch (entry.Kind) {
+    case 'Y':
+    case 'N':
+        entry.Value = entry.Value != 0 ? 0 : 1;
+        break;
+    case '#':
+        entry.Value = NumberEntry(ui, NumberPrompt, entry.Name);
+        break;
+    default:
+        break;
+    }
+    state.ChangesMade = true;
+}
+
+}  // namespace
+
+void ReadBiosKey(ScreenState& state, textui::TextUi& ui) {
+    const textui::KeyCode key = textui::ReadBiosKeyCode(ui);
+    state.KeyChar = key.Char;
+    state.KeyScan = key.Scan;
+}
+
+void EditOptions(ScreenState& state, textui::TextUi& ui, options::OptionTable& table) {
+    std::int16_t currentPage = 0;
+    do {
+        DrawOptionPage(ui, table, currentPage);
+        ReadBiosKey(state, ui);
+        const auto c = static_cast<std::uint8_t>(options::UpperCaseChar(static_cast<char>(state.KeyChar)));
+        const int last = table.LastOption();
+        if (c >= 'A' && c <= 'N') {
+            // A letter past the last entry names nothing and changes nothing.
+            const int index = currentPage * OptionsPerPage + (c - 'A');
+            if (index <= last) {
+                SelectOption(state, ui, table[index]);
+            }
+        } else if (c == 0) {
+            switch (state.KeyScan) {
+            case textui::scan::F9:
+            case textui::scan::Left:
+                currentPage = PreviousPage(currentPage, last);
+                break;
+            case textui::scan::F10:
+            case textui::scan::Right:
+                currentPage = NextPage(currentPage, last);
+                break;
+            default:
+                break;
+            }
+        }
+    } while (state.KeyChar != EscChar);
+}
+
+}  // namespace screens

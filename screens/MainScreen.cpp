@@ -1,0 +1,54 @@
+// The standing screen: title, options and instructions windows.
+#include <string>
+
+#include "options/TextHelpers.h"
+#include "screens/ConsoleCheck.h"
+#include "screens/Screens.h"
+
+namespace screens {
+
+namespace {
+constexpr std::string_view TitleNotice = " - (c) VANTO Systems";
+constexpr int InstructionWidth = 75;
+}  // namespace
+
+void OpenFramedWindow(textui::TextUi& ui, int x1, int y1, int x2, int y2, std::string_view header,
+                      textui::TextWindow*& window) {
+    const std::string_view copied = header.substr(0, options::MaxTextLength);
+    ui.MonoColourMapping = true;
+    auto created = textui::CreateTextWindow(ui, x1, y1, x2, y2, true, false, true, BodyAttr, FrameAttr, HeaderAttr,
+                                            copied);
+    window = created ? textui::ShowTextWindow(ui, std::move(created)) : nullptr;
+    textui::ClearActiveWindow(ui);
+}
+
+std::string CenterText(std::string_view text, int width) {
+    const int length = static_cast<int>(text.size());
+    if (length >= width) {
+        return std::string(text);
+    }
+    std::string centred(static_cast<std::size_t>((width - length) / 2), ' ');
+    centred += text;
+    centred.resize(static_cast<std::size_t>(width), ' ');
+    return centred;
+}
+
+void BuildMainScreen(ScreenState& state, textui::TextUi& ui) {
+    textui::ClearActiveWindow(ui);
+    state.ChangesMade = false;
+
+    std::string title(TitleLine);
+    title += TitleNotice;
+    OpenFramedWindow(ui, 1, 1, 80, 3, title, state.TitleWindow);
+
+    OpenFramedWindow(ui, 1, 21, 80, 25, "Instructions", state.InstructionsWindow);
+    constexpr auto place = options::HaltPlace::InstructionsWrite;
+    CheckedWrite(ui, CenterText("Press corresponding letter to change option", InstructionWidth) + "\r\n", place);
+    CheckedWrite(ui, CenterText("Press F9 for previous page   F10 for next page", InstructionWidth) + "\r\n", place);
+    // No line end after the last line, so the window never scrolls.
+    CheckedWrite(ui, CenterText("Press ESC to Quit/Save/Abort", InstructionWidth), place);
+
+    OpenFramedWindow(ui, 1, 4, 80, 20, "Options To Set", state.OptionsWindow);
+}
+
+}  // namespace screens

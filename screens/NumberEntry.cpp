@@ -1,0 +1,31 @@
+// The dialog that reads a number option's new value.
+#include <string>
+
+#include "options/TextHelpers.h"
+#include "screens/ConsoleCheck.h"
+#include "screens/Screens.h"
+
+namespace screens {
+
+std::int16_t NumberEntry(textui::TextUi& ui, std::string_view prompt, std::string_view name) {
+    std::string header = "Number Entry for ";
+    header += name;
+    for (;;) {
+        textui::TextWindow* dialog = nullptr;
+        OpenFramedWindow(ui, 10, 10, 70, 15, header, dialog);
+        textui::MoveCursor(ui, 3, 2);
+        CheckedWrite(ui, prompt, options::HaltPlace::NumberPromptWrite);
+        const std::string line = CheckedReadLine(ui, options::HaltPlace::NumberLineRead);
+        // Converted as typed: a trailing blank makes the line invalid.
+        const options::NumberConversion number = options::ConvertNumber(line);
+        textui::FreeTextWindow(textui::RemoveTopWindow(ui));
+        if (line.empty()) {
+            return 0;
+        }
+        if (number.Ok) {
+            return number.Value;
+        }
+    }
+}
+
+}  // namespace screens
