@@ -1,0 +1,128 @@
+#include "driver/Driver.h"
+
+#include <csignal>
+#include <ostream>
+
+#include "driver/Session.h"
+#include "options/DosFiles.h"
+#include "options/IoHalt.h"
+#include "options/OptionCatalogue.h"
+#include "options/StartupFile.h"
+#include "screens/Screens.h"
+#include "textui/Errors.h"
+
+namespace driver {
+
+namespace {
+
+bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+// A closing line goes to the screen under the I/O check, and is kept for
+// standard output once the full-screen display has ended.
+void WriteClosingLine(Session& session, const std::string& line) {
+    const std::string text = line + "\r\n";
+    session.ClosingLines += text;
+    if (!textui::WriteText(session.Ui, text)) {
+        throw options::IoHalt{101, options::HaltPlace::ClosingLineWrite, "the screen could not be written"};
+    }
+}
+
+struct Outcome {
+    int ExitCode = 0;
+    std::string Out;     // for standard output, after the screen is given back
+    std::string Err;     // one line for a person, on standard error
+    int Signal = 0;      // re-raised after the screen is given back
+};
+
+}  // namespace
+
+std::string FirstArgumentWord(int argc, const char* const* argv) {
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) line += ' ';
+        line += argv[i];
+    }
+    std::size_t begin = 0;
+    while (begin < line.size() && IsSeparator(line[begin])) ++begin;
+    std::size_t end = begin;
+    while (end < line.size() && !IsSeparator(line[end])) ++end;
+    return line.substr(begin, std::min(end - begin, options::MaxTextLength));
+}
+
+std::string SettleStartupFileName(int argc, const char* const* argv) {
+    const std::string argument = FirstArgumentWord(argc, argv);
+    if (argument.empty()) return DefaultStartupFileName;
+    return options::FileExists(argument) ? argument : FallbackStartupFileName;
+}
+
+void RunSequence(Session& session, int argc, const char* const* argv) {
+    textui::TextUi& ui = session.Ui;
+    textui::SetTextColour(ui, 15);
+    textui::SetTextBackground(ui, 0);
+    screens::BuildMainScreen(session.Screens, ui);
+    session.StartupFileName = SettleStartupFileName(argc, argv);
+    options::LoadOptionCatalogue(session.Options);
+    options::ReadStartupFile(session.Options, session.StartupFileName);
+    screens::EditOptions(session.Screens, ui, session.Options);
+    for (int i = 0; i < 3; ++i) textui::FreeTextWindow(textui::RemoveTopWindow(ui));
+    if (session.Screens.ChangesMade) {
+        if (screens::ConfirmSave(ui, SaveQuestion)) {
+            const bool oldFileKept = options::WriteStartupFile(session.Options, session.StartupFileName);
+            textui::ClearActiveWindow(ui);
+            if (oldFileKept) WriteClosingLine(session, "Old " + session.StartupFileName + " renamed to startup.bak");
+            WriteClosingLine(session, "Startup file UPDATED!");
+        } else {
+            textui::ClearActiveWindow(ui);
+            WriteClosingLine(session, "Startup file NOT updated!");
+        }
+    }
+    textui::CloseOutput(ui);
+}
+
+int Main(const TerminalFactory& makeTerminal, int argc, const char* const* argv, std::ostream& out,
+         std::ostream& err) {
+    Outcome outcome;
+    {
+        std::unique_ptr<textui::Backend> terminal = makeTerminal();
+        if (!terminal) return ExitNoTerminal;
+        Session session;
+        session.Ui.Io = terminal.get();
+        session.Ui.MonoScreen = terminal->Monochrome();
+        try {
+            RunSequence(session, argc, argv);
+            outcome.Out = session.ClosingLines;
+        } catch (const options::IoHalt& halt) {
+            outcome.ExitCode = halt.ErrorNumber;
+            outcome.Out = session.ClosingLines + options::HaltLine(halt) + "\r\n";
+            outcome.Err = "vnconfig: " + halt.Detail;
+        } catch (const options::CatalogueTooLarge& tooLarge) {
+            outcome.ExitCode = ExitCatalogueTooLarge;
+            outcome.Err = "vnconfig: " + tooLarge.FileName + " lists more than " + std::to_string(tooLarge.Limit) +
+                          " options; nothing was changed";
+        } catch (const textui::CtrlBreak&) {
+            outcome.ExitCode = ExitCtrlBreak;
+            outcome.Out = session.ClosingLines + "^C\r\n";
+        } catch (const textui::Terminated& terminated) {
+            outcome.Signal = terminated.Signal;
+            outcome.ExitCode = 128 + terminated.Signal;
+        }
+    }  // the terminal is given back here, before anything is printed
+
+    if (!outcome.Out.empty()) {
+        out << outcome.Out;
+        out.flush();
+        if (!out && outcome.ExitCode == 0) {
+            const options::IoHalt halt{101, options::HaltPlace::ClosingLineWrite, "standard output could not be written"};
+            outcome.ExitCode = halt.ErrorNumber;
+            outcome.Err = options::HaltLine(halt) + " vnconfig: " + halt.Detail;
+        }
+    }
+    if (!outcome.Err.empty()) err << outcome.Err << '\n' << std::flush;
+    if (outcome.Signal != 0) {
+        std::signal(outcome.Signal, SIG_DFL);
+        std::raise(outcome.Signal);
+    }
+    return outcome.ExitCode;
+}
+
+}  // namespace driver

@@ -1,0 +1,33 @@
+// Everything one run of the editor holds, put together in one place.
+#pragma once
+
+#include <string>
+
+#include "options/OptionTable.h"
+#include "screens/Screens.h"
+#include "textui/TextUi.h"
+
+namespace driver {
+
+constexpr const char* DefaultStartupFileName = "Startup.bbs";
+constexpr const char* FallbackStartupFileName = "Startup.BBs";
+constexpr const char* SaveQuestion = "   There were changes made. Save them? (Y/n) - ";
+
+struct Session {
+    options::OptionTable Options;
+    textui::TextUi Ui;
+    screens::ScreenState Screens;
+    std::string StartupFileName;
+    std::string ClosingLines;  // what the run said through standard output, for after the screen is gone
+};
+
+// The first word of the command line, split at every run of codes 0 to 32.
+std::string FirstArgumentWord(int argc, const char* const* argv);
+
+// Default name, the argument, or the silent fallback when the argument names no usable file.
+std::string SettleStartupFileName(int argc, const char* const* argv);
+
+// The whole sequence from the standing screen to the closing lines.
+void RunSequence(Session& session, int argc, const char* const* argv);
+
+}  // namespace driver
