@@ -1,5 +1,6 @@
 #include "driver/Driver.h"
 
+#include <algorithm>
 #include <csignal>
 #include <ostream>
 
@@ -8,6 +9,7 @@
 #include "options/IoHalt.h"
 #include "options/OptionCatalogue.h"
 #include "options/StartupFile.h"
+#include "options/TextHelpers.h"
 #include "screens/Screens.h"
 #include "textui/Errors.h"
 
