@@ -54,6 +54,8 @@ struct TextUi {
 };
 
 // Windows. The stack owns a shown window; callers keep plain pointers to it.
+// Creating gives null for a rectangle off the screen or without an interior cell;
+// the three attributes are mapped by MapAttribute as the window is made.
 std::unique_ptr<TextWindow> CreateTextWindow(TextUi& ui, int x1, int y1, int x2, int y2, bool frame, bool clear,
                                              bool save, std::uint8_t windowAttr, std::uint8_t frameAttr,
                                              std::uint8_t headerAttr, std::string_view header);
@@ -70,18 +72,21 @@ void SetTextColour(TextUi& ui, int colour);
 void SetTextBackground(TextUi& ui, int colour);
 std::uint8_t MapAttribute(const TextUi& ui, std::uint8_t attr);
 
-// Standard output into the active window. False when the output failed.
-// Throws CtrlBreak when a break is pending after the write.
+// Standard output into the active window. The text goes into the model, then
+// the screen is presented; false when the backend could not show it (Present
+// gave false). Throws CtrlBreak when a break is pending after the write.
 bool WriteText(TextUi& ui, std::string_view text);
 
-// A line from standard input, typed and echoed at the cursor. Empty optional
-// when the input failed. Throws CtrlBreak.
+// A line from standard input, typed and echoed at the cursor; Enter echoes
+// CR LF, so the cursor ends at the start of the next row. Empty optional when
+// the screen could not be shown while reading. Throws CtrlBreak.
 std::optional<std::string> ReadLine(TextUi& ui);
 
-// A key's character; for a key without one, 0 and then its scan code. Throws CtrlBreak.
+// Presents the screen, then a key's character; for a key without one, 0 and
+// then its scan code. Throws CtrlBreak.
 std::uint8_t ReadKeyChar(TextUi& ui);
 
-// A whole key from the keyboard, with no look at Ctrl-Break.
+// Presents the screen, then a whole key from the keyboard, with no look at Ctrl-Break.
 KeyCode ReadBiosKeyCode(TextUi& ui);
 
 // Shows the model now. False when the output failed.

@@ -1,0 +1,29 @@
+// Code page 437, the screen's character set, and its Unicode form for terminals.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace textui {
+
+// The code point of a byte, one-to-one over all 256 bytes. The control range
+// 01h-1Fh and 7Fh are the PC's glyphs (01h is U+263A, 7Fh is U+2302); 00h is
+// U+0000, which a screen shows as a blank (see Cp437Glyph).
+char32_t Cp437ToUnicode(std::uint8_t byte);
+
+// What to draw for a byte in a screen cell: Cp437ToUnicode, with 00h as a blank.
+char32_t Cp437Glyph(std::uint8_t byte);
+
+// The byte whose code point this is; none for code points outside the table,
+// among them the C0 controls U+0001-U+001F and U+007F.
+std::optional<std::uint8_t> UnicodeToCp437(char32_t codePoint);
+
+// Appends the UTF-8 form of a code point (at most U+10FFFF, no surrogates).
+void AppendUtf8(std::string& out, char32_t codePoint);
+
+// A CP437 text as UTF-8, each byte by its glyph.
+std::string Cp437ToUtf8(std::string_view cp437);
+
+}  // namespace textui
