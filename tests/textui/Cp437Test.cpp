@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "textui/Cp437.h"
+
+namespace {
+
+using textui::Cp437ToUnicode;
+using textui::UnicodeToCp437;
+
+TEST(Cp437, EveryByteRoundTripsThroughUnicode) {
+    for (int byte = 0; byte < 256; ++byte) {
+        SCOPED_TRACE(byte);
+        const char32_t codePoint = Cp437ToUnicode(static_cast<std::uint8_t>(byte));
+        ASSERT_EQ(UnicodeToCp437(codePoint), std::optional<std::uint8_t>(static_cast<std::uint8_t>(byte)));
+    }
+}
+
+TEST(Cp437, KnownCharactersMapBothWays) {
+    struct Case {
+        std::uint8_t Byte;
+        char32_t CodePoint;
+    };
+    const Case cases[] = {
+        {0x41, U'A'},    {0x82, U'é'},    {0x85, U'à'},    {0x98, U'ÿ'},    {0xA5, U'Ñ'},
+        {0xC4, U'─'},    {0xCD, U'═'},    {0xB3, U'│'},    {0xD5, U'╒'},    {0xB8, U'╕'},
+        {0xD4, U'╘'},    {0xBE, U'╛'},    {0x01, U'☺'},    {0x02, U'☻'},    {0x03, U'♥'},
+        {0x0D, U'♪'},    {0x1A, U'→'},    {0x1B, U'←'},    {0x7F, U'⌂'},    {0xE1, U'ß'},
+        {0xE6, U'µ'},    {0xFA, U'·'},    {0xF9, U'∙'},    {0xFF, U'\u00A0'}, {0x9E, U'₧'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Byte));
+        EXPECT_EQ(Cp437ToUnicode(c.Byte), c.CodePoint);
+        EXPECT_EQ(UnicodeToCp437(c.CodePoint), std::optional<std::uint8_t>(c.Byte));
+    }
+}
+
+TEST(Cp437, CodePointsOutsideTheTableHaveNoByte) {
+    for (const char32_t codePoint : {U'\r', U'\x01', U'\x1B', U'\x7F', U'€', U'ő', U'\U0001F600'}) {
+        SCOPED_TRACE(static_cast<unsigned>(codePoint));
+        EXPECT_EQ(UnicodeToCp437(codePoint), std::nullopt);
+    }
+}
+
+TEST(Cp437, RendersTextAsUtf8WithNulAsBlank) {
+    EXPECT_EQ(textui::Cp437ToUtf8("A\x01\xC4\x82\x7F"), "A☺─é⌂");
+    EXPECT_EQ(textui::Cp437ToUtf8(std::string("x\0y", 3)), "x y");
+    EXPECT_EQ(textui::Cp437ToUtf8("\xD5\xCD\xB8"), "╒═╕");
+}
+
+TEST(Cp437, AppendsUtf8OfEveryLength) {
+    std::string out;
+    for (const char32_t codePoint : {U'A', U'é', U'═', U'\U0001F600'}) textui::AppendUtf8(out, codePoint);
+    EXPECT_EQ(out, "Aé═\xF0\x9F\x98\x80");
+}
+
+}  // namespace
