@@ -35,8 +35,39 @@ constexpr std::uint8_t Home = 0x47, Up = 0x48, PageUp = 0x49;
 constexpr std::uint8_t Left = 0x4B, Right = 0x4D;
 constexpr std::uint8_t End = 0x4F, Down = 0x50, PageDown = 0x51;
 constexpr std::uint8_t Insert = 0x52, Delete = 0x53;
+constexpr std::uint8_t KeypadCentre = 0x4C;  // keypad 5 with Num Lock off
+constexpr std::uint8_t CtrlLeft = 0x73, CtrlRight = 0x74, CtrlEnd = 0x75, CtrlPageDown = 0x76;
+constexpr std::uint8_t CtrlHome = 0x77, CtrlPageUp = 0x84, CtrlUp = 0x8D, CtrlKeypadCentre = 0x8F;
+constexpr std::uint8_t CtrlDown = 0x91, CtrlInsert = 0x92, CtrlDelete = 0x93, CtrlTab = 0x94;
+constexpr std::uint8_t AltHome = 0x97, AltUp = 0x98, AltPageUp = 0x99, AltLeft = 0x9B, AltRight = 0x9D;
+constexpr std::uint8_t AltEnd = 0x9F, AltDown = 0xA0, AltPageDown = 0xA1, AltInsert = 0xA2, AltDelete = 0xA3;
+constexpr std::uint8_t AltTab = 0xA5;
 // Alt+1 ... Alt+9, Alt+0, Alt+-, Alt+= are 78h-83h.
 constexpr std::uint8_t Alt1 = 0x78;
+// The keypad keys when Num Lock gives their characters.
+constexpr std::uint8_t KeypadStar = 0x37, KeypadMinus = 0x4A, KeypadPlus = 0x4E;
+constexpr std::uint8_t Keypad7 = 0x47, Keypad8 = 0x48, Keypad9 = 0x49, Keypad4 = 0x4B, Keypad5 = 0x4C;
+constexpr std::uint8_t Keypad6 = 0x4D, Keypad1 = 0x4F, Keypad2 = 0x50, Keypad3 = 0x51, Keypad0 = 0x52;
+constexpr std::uint8_t KeypadPoint = 0x53;
+
+// The scan code of the US-layout key that types an ASCII character (with or
+// without Shift, letters either case); 0 for characters no key types.
+constexpr std::uint8_t OfAscii(unsigned char c) {
+    constexpr const char* rows[] = {
+        "1234567890-=", "!@#$%^&*()_+",   // 02h-0Dh
+        "qwertyuiop[]", "QWERTYUIOP{}",   // 10h-1Bh
+        "asdfghjkl;'`", "ASDFGHJKL:\"~", // 1Eh-29h
+        "\\zxcvbnm,./", "|ZXCVBNM<>?",    // 2Bh-35h
+    };
+    constexpr std::uint8_t firsts[] = {0x02, 0x02, 0x10, 0x10, 0x1E, 0x1E, 0x2B, 0x2B};
+    if (c == ' ') return Space;
+    for (int r = 0; r < 8; ++r) {
+        for (int i = 0; rows[r][i] != '\0'; ++i) {
+            if (static_cast<unsigned char>(rows[r][i]) == c) return static_cast<std::uint8_t>(firsts[r] + i);
+        }
+    }
+    return 0;
+}
 }  // namespace scan
 
 }  // namespace textui

@@ -1,0 +1,63 @@
+// Turns the bytes a terminal sends into keys as the PC BIOS gives them.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "textui/KeyCodes.h"
+
+namespace textui {
+
+// How the terminal encodes typed text beyond ASCII.
+enum class InputEncoding { Utf8, Latin1 };
+
+// Feed it bytes, take keys. A sequence cut off at the end of the bytes so far
+// waits for more; the caller decides how long (Waiting) and then calls Flush,
+// which takes what is there as it stands: a lone ESC becomes the ESC key.
+// Unknown sequences and malformed text are dropped whole.
+class KeyDecoder {
+public:
+    explicit KeyDecoder(InputEncoding encoding = InputEncoding::Utf8) : encoding_(encoding) {}
+
+    // A sequence this terminal sends for a key, tried before the built-in
+    // ones. Only sequences that start with ESC and have more bytes count.
+    void AddSequence(std::string_view bytes, KeyCode key);
+
+    void Feed(std::string_view bytes);
+    void Flush();
+
+    // The bytes so far end inside a sequence.
+    bool Waiting() const { return !pending_.empty(); }
+
+    std::optional<KeyCode> TakeKey();
+
+    // Ctrl+C came in as a byte since the last call: a Ctrl-Break, not a key.
+    bool TakeBreak();
+
+private:
+    struct Step {
+        bool NeedMore = false;
+        std::size_t Length = 0;          // bytes taken from the front
+        std::optional<KeyCode> Key;      // none: dropped
+        bool Break = false;
+    };
+
+    void Decode(bool flush);
+    Step DecodeFront(std::string_view bytes, bool flush) const;
+    Step DecodeEscape(std::string_view bytes, bool flush) const;
+    Step DecodeText(std::string_view bytes, bool flush) const;
+    std::optional<Step> DecodeTerminalSequence(std::string_view bytes, bool flush) const;
+
+    InputEncoding encoding_;
+    std::vector<std::pair<std::string, KeyCode>> sequences_;
+    std::string pending_;
+    std::deque<KeyCode> keys_;
+    bool break_ = false;
+};
+
+}  // namespace textui
