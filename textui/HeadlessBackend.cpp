@@ -35,7 +35,7 @@ bool HeadlessBackend::Present(const Screen& screen) {
 
 std::optional<KeyCode> HeadlessBackend::ReadKey(bool stopOnBreak) {
     for (;;) {
-        if (stopOnBreak && BreakPending()) {
+        if (stopOnBreak && breakPending_) {
             breakPending_ = false;
             return std::nullopt;
         }
@@ -47,12 +47,6 @@ std::optional<KeyCode> HeadlessBackend::ReadKey(bool stopOnBreak) {
     }
 }
 
-bool HeadlessBackend::BreakPending() {
-    while (!script_.empty() && script_.front().Break) {
-        script_.pop_front();
-        breakPending_ = true;
-    }
-    return breakPending_;
-}
+bool HeadlessBackend::BreakPending() { return breakPending_; }
 
 }  // namespace textui

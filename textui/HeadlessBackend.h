@@ -12,12 +12,13 @@ namespace textui {
 // Thrown when a test's script of keys runs dry, so a test fails instead of hanging.
 struct KeysExhausted {};
 
-// The script is a queue of keys and breaks. A break counts as pressed once every
-// key queued before it has been read: from then on BreakPending() is true, so a
-// script 'A', break, Enter makes the break take effect at the first check after
-// 'A' was read (the next write, ReadKeyChar or CloseOutput), and Enter is never
-// read. ReadKey(false) reads on past a break and leaves it pending, as the key
-// loop does; ReadKey(true) ends at a pending break with no key and takes it.
+// The script is a queue of keys and breaks, each taking place while the program
+// waits for the keyboard: a break step is pressed when a ReadKey reaches it.
+// ReadKey(true) then ends with no key and takes the break; ReadKey(false), the
+// key loop's reading, reads on past it and leaves it pending for the next write,
+// ReadKeyChar or CloseOutput to notice. So 'A', break, Enter in a line input
+// ends at the key after 'A'; break, 'b' in the key loop ends after the prompt
+// that 'b' opens. A write before the read that reaches a break does not see it.
 class HeadlessBackend : public Backend {
 public:
     // A key, or a Ctrl-Break at this point of the script.

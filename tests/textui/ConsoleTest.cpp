@@ -226,6 +226,8 @@ TEST_F(CtrlBreak, BiosKeyReadingPassesItToTheNextWrite) {
     keys.QueueKey({'b', 0x30});
     keys.QueueBreak();
     keys.QueueKey(F9);
+    EXPECT_TRUE(textui::WriteText(ui, "before"));  // no key read yet, so not pressed yet
+    textui::ClearActiveWindow(ui);
     EXPECT_EQ(textui::ReadBiosKeyCode(ui), (KeyCode{'b', 0x30}));
     EXPECT_EQ(textui::ReadBiosKeyCode(ui), F9);  // read on past the break
     textui::WriteOnScreen(ui, "direct writes do not look", 5, 1, 0x0F);
@@ -237,8 +239,8 @@ TEST_F(CtrlBreak, BiosKeyReadingPassesItToTheNextWrite) {
 
 TEST_F(CtrlBreak, CloseOutputIsTheLastPlaceItIsNoticed) {
     EXPECT_NO_THROW(textui::CloseOutput(ui));
-    keys.QueueKey({0x1B, textui::scan::Esc});
     keys.QueueBreak();
+    keys.QueueKey({0x1B, textui::scan::Esc});
     EXPECT_EQ(textui::ReadBiosKeyCode(ui).Char, 0x1B);
     EXPECT_THROW(textui::CloseOutput(ui), textui::CtrlBreak);
     EXPECT_EQ(TextAt(ui, 1, 1, 2), "^C");
