@@ -4,15 +4,14 @@ namespace textui {
 
 namespace {
 
-// The scan codes a PC keyboard gives the keys tests type as text.
+// The scan codes a PC keyboard gives with the characters tests type.
 std::uint8_t ScanOf(char c) {
     switch (c) {
     case '\r': return scan::Enter;
     case '\x1B': return scan::Esc;
     case '\b': return scan::Backspace;
     case '\t': return scan::Tab;
-    case ' ': return scan::Space;
-    default: return 0;
+    default: return scan::OfAscii(static_cast<unsigned char>(c));
     }
 }
 

@@ -63,7 +63,9 @@ TextWindow* ShowTextWindow(TextUi& ui, std::unique_ptr<TextWindow> window);
 std::unique_ptr<TextWindow> RemoveTopWindow(TextUi& ui);  // null for an empty stack
 void FreeTextWindow(std::unique_ptr<TextWindow> window);
 
-// The active window and the direct writes (no clipping, no cursor movement).
+// The active window and the direct writes (no clipping, no cursor movement):
+// a direct write runs on past any edge into the next screen row; what would
+// fall off either end of the screen is dropped.
 void ClearActiveWindow(TextUi& ui);
 void MoveCursor(TextUi& ui, int column, int row);
 void WriteInWindow(TextUi& ui, std::string_view text, int row, int column, std::uint8_t attr);

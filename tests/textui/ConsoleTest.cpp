@@ -188,6 +188,15 @@ TEST_F(KeyReading, KeyWithoutCharacterGivesZeroThenItsScanCode) {
     EXPECT_THROW(textui::ReadKeyChar(ui), textui::KeysExhausted);
 }
 
+TEST_F(KeyReading, ScriptedTextArrivesWithPcScanCodes) {
+    keys.QueueText("yN5 \r\x1B\b\x82");
+    const KeyCode expected[] = {{'y', 0x15}, {'N', 0x31}, {'5', 0x06},  {' ', textui::scan::Space},
+                                {13, textui::scan::Enter}, {27, textui::scan::Esc},
+                                {8, textui::scan::Backspace}, {0x82, 0}};
+    for (const KeyCode& key : expected) EXPECT_EQ(textui::ReadBiosKeyCode(ui), key);
+    EXPECT_THROW(textui::ReadBiosKeyCode(ui), textui::KeysExhausted);
+}
+
 TEST_F(KeyReading, PresentsTheScreenBeforeWaiting) {
     textui::WriteOnScreen(ui, "Page 1/1", 19, 70, 0x0B);
     keys.QueueKey(F9);
