@@ -827,6 +827,22 @@ bool PtyTerminal::ApplicationCursorKeys() const { return vterm_ && ProbeKeyboard
 
 bool PtyTerminal::ApplicationKeypad() const { return vterm_ && ProbeKeyboard(VTERM_KEY_KP_0) == "\x1bOp"; }
 
+bool PtyTerminal::PenIsPlain() const
+{
+    if (!state_) return true;
+    for (VTermAttr attr : {VTERM_ATTR_BOLD, VTERM_ATTR_UNDERLINE, VTERM_ATTR_BLINK, VTERM_ATTR_REVERSE}) {
+        VTermValue value{};
+        vterm_state_get_penattr(state_, attr, &value);
+        if (value.number != 0) return false;
+    }
+    for (VTermAttr attr : {VTERM_ATTR_FOREGROUND, VTERM_ATTR_BACKGROUND}) {
+        VTermValue value{};
+        vterm_state_get_penattr(state_, attr, &value);
+        if (ToColour(value.color).Kind != Colour::Type::Default) return false;
+    }
+    return true;
+}
+
 termios PtyTerminal::ModesNow() const
 {
     termios modes{};
@@ -856,7 +872,7 @@ std::string PtyTerminal::Dump() const
     out << "cursor at column " << CursorColumn() << ", row " << CursorRow()
         << (cursorVisible_ ? ", visible" : ", hidden") << (altScreen_ ? "; alternate screen" : "; normal screen")
         << (ApplicationCursorKeys() ? "; application cursor keys" : "")
-        << (ApplicationKeypad() ? "; application keypad" : "") << "\n";
+        << (ApplicationKeypad() ? "; application keypad" : "") << (PenIsPlain() ? "" : "; pen not plain") << "\n";
     out << "program: " << (exit_ ? exit_->Describe() : hungUp_ ? "closed the terminal" : "running") << "\n";
     std::string all = AllOutput();
     constexpr std::size_t tail = 400;

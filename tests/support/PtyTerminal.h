@@ -221,6 +221,9 @@ public:
     // DECKPAM, set with ESC = (the other part of it).
     bool ApplicationKeypad() const;
     int Bells() const { return bells_; }
+    // True when text written now would come out plain: no bold, blink,
+    // reverse or underline, default colours.
+    bool PenIsPlain() const;
 
     // The pty's modes as set before the child started, and as they are now
     // (after the exit: as the child left them).

@@ -30,6 +30,7 @@ TEST(PtyTerminal, ShowsTextWithColoursAndTakesTypedInput)
 {
     PtyTerminal term(Shell("printf '\\033[1;31mred\\033[0m plain'; read x; echo; echo got:$x"));
     term.WaitForRowText(1, "red plain");
+    EXPECT_TRUE(term.PenIsPlain());
 
     support::Cell red = term.CellAt(1, 1);
     EXPECT_EQ(red.Text, "r");
@@ -56,7 +57,7 @@ TEST(PtyTerminal, ColoursMapToPcAttributes)
     // terminal program can ask for one PC colour; then blinking blue on
     // white reversed.
     PtyTerminal term(Shell("printf '\\033[1;33;42mA\\033[0m\\033[38;5;226;48;5;1mB\\033[0m"
-                           "\\033[38;2;255;255;255;40mC\\033[0m\\033[5;7;34;47mD\\033[0m.'; read x"));
+                           "\\033[38;2;255;255;255;40mC\\033[0m\\033[5;7;34;47mD\\033[0m.\\033[32m'; read x"));
     term.WaitForRowText(1, "ABCD.");
     struct Case {
         int Column;
@@ -67,6 +68,7 @@ TEST(PtyTerminal, ColoursMapToPcAttributes)
         EXPECT_EQ(term.CellAt(c.Column, 1).PcAttribute(), c.Attribute);
     }
     EXPECT_EQ(term.CellAt(5, 1).PcAttribute(), std::nullopt);  // default colours
+    EXPECT_FALSE(term.PenIsPlain());  // left green
     EXPECT_EQ(support::Xterm16({support::Colour::Type::Indexed, 196}), 9);
     EXPECT_EQ(support::Xterm16({support::Colour::Type::Indexed, 17}), std::nullopt);
 }

@@ -1,0 +1,107 @@
+// The built program on real terminal types: its standing screen, and the
+// terminal given back after ESC and after SIGTERM.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "tests/terminal/VnconfigFixture.h"
+
+namespace {
+
+using support::PtyTerminal;
+
+struct TerminalType {
+    const char* Term;
+    bool HasColour;
+};
+
+using Vnconfig = support::VnconfigTest;
+
+class VnconfigOnTerminal : public support::VnconfigTest, public ::testing::WithParamInterface<TerminalType> {};
+
+std::string NameOf(const ::testing::TestParamInfo<TerminalType>& info)
+{
+    std::string name = info.param.Term;
+    for (char& c : name) {
+        if (c == '-') c = '_';
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, VnconfigOnTerminal,
+                         ::testing::Values(TerminalType{"xterm-256color", true}, TerminalType{"screen-256color", true},
+                                           TerminalType{"linux", true}, TerminalType{"vt100", false}),
+                         NameOf);
+
+// The column where a text starts in a row, 1-based, counted in cells.
+int ColumnOf(const PtyTerminal& term, int row, const std::string& text)
+{
+    for (int column = 1; column <= term.Columns(); ++column) {
+        std::string rest;
+        for (int c = column; c <= term.Columns(); ++c) rest += term.CellAt(c, row).Text;
+        if (rest.rfind(text, 0) == 0) return column;
+    }
+    return 0;
+}
+
+TEST_P(VnconfigOnTerminal, ShowsTheStandingScreen)
+{
+    PtyTerminal& term = StartShown(GetParam().Term);
+
+    EXPECT_EQ(ColumnOf(term, 4, "Options To Set"), 34);
+    EXPECT_EQ(ColumnOf(term, 21, "Instructions"), 35);
+    EXPECT_EQ(ColumnOf(term, 22, "Press corresponding letter"), 18);
+    EXPECT_EQ(ColumnOf(term, 24, "Press ESC"), 25);
+    EXPECT_EQ(ColumnOf(term, 19, "Page 1/"), 70);
+    EXPECT_EQ(term.RowTextTrimmed(2), "│" + std::string(78, ' ') + "│");
+    int title = ColumnOf(term, 1, support::TitleText);
+    ASSERT_GT(title, 1) << term.Dump();
+    if (!GetParam().HasColour) return;
+
+    struct Expected {
+        const char* What;
+        int Column, Row;
+        std::uint8_t Attribute;
+    };
+    const Expected cells[] = {
+        {"title frame corner", 1, 1, 0x2E},
+        {"title frame right side", 80, 2, 0x2E},
+        {"options frame bottom", 40, 20, 0x2E},
+        {"instructions frame corner", 80, 25, 0x2E},
+        {"title header", title, 1, 0x4E},
+        {"options header", 34, 4, 0x4E},
+        {"instructions header end", 46, 21, 0x4E},
+        {"title interior", 40, 2, 0x0F},
+        {"instruction text", 18, 22, 0x0F},
+        {"blank interior of the options window", 2, 18, 0x0F},
+        {"page indicator", 70, 19, 0x0B},
+    };
+    for (const Expected& cell : cells) {
+        SCOPED_TRACE(cell.What);
+        support::Cell shown = term.CellAt(cell.Column, cell.Row);
+        EXPECT_EQ(shown.PcAttribute(), cell.Attribute)
+            << "foreground " << Describe(shown.Foreground) << ", background " << Describe(shown.Background)
+            << (shown.Bold ? ", bold" : "") << (shown.Reverse ? ", reverse" : "");
+    }
+}
+
+TEST_P(VnconfigOnTerminal, EscEndsTheRunAndGivesTheTerminalBack)
+{
+    PtyTerminal& term = StartShown(GetParam().Term);
+    term.SendKey(support::Key::Escape);
+    support::ExitStatus status = term.WaitForExit();
+    EXPECT_TRUE(status.IsExitCode(0)) << status.Describe();
+    EXPECT_TRUE(support::TerminalRestored(term));
+}
+
+TEST_F(Vnconfig, SigtermGivesTheTerminalBack)
+{
+    PtyTerminal& term = StartShown();
+    term.SendSignal(SIGTERM);
+    support::ExitStatus status = term.WaitForExit();
+    EXPECT_TRUE((status.Signalled && status.Signal == SIGTERM) || (status.Exited && status.Code != 0))
+        << status.Describe();
+    EXPECT_TRUE(support::TerminalRestored(term));
+}
+
+}  // namespace
