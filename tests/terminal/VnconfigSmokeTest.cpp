@@ -17,6 +17,9 @@ struct TerminalType {
 
 using Vnconfig = support::VnconfigTest;
 
+// Names the case in test listings by its TERM.
+void PrintTo(const TerminalType& type, std::ostream* out) { *out << type.Term; }
+
 class VnconfigOnTerminal : public support::VnconfigTest, public ::testing::WithParamInterface<TerminalType> {};
 
 std::string NameOf(const ::testing::TestParamInfo<TerminalType>& info)
