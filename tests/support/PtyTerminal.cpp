@@ -13,6 +13,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 #include <vterm.h>
 
@@ -239,12 +240,41 @@ std::string FindProgram(const std::string& name, const std::string& path)
 // Keeps an fd off 0-2 so the child's dup2 onto them cannot clobber it.
 int AboveStdio(int fd)
 {
-    if (fd >= 3) return fd;
+    if (fd < 0 || fd >= 3) return fd;
     int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
     close(fd);
-    if (moved < 0) ThrowErrno("fcntl");
     return moved;
 }
+
+// An fd closed when it goes out of scope.
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(AboveStdio(fd)) {}
+    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept
+    {
+        if (this != &other) {
+            if (fd_ >= 0) close(fd_);
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    ~UniqueFd()
+    {
+        if (fd_ >= 0) close(fd_);
+    }
+    int Get() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+// What the child reports through the pipe when it cannot exec.
+struct StartFailure {
+    int Stage;
+    int Error;
+};
 
 struct FlagName {
     tcflag_t Bit;
@@ -470,102 +500,80 @@ void PtyTerminal::Start(const StartOptions& options)
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0) ThrowErrno("posix_openpt");
     master_ = AboveStdio(master_);
+    if (master_ < 0) ThrowErrno("fcntl");
     if (grantpt(master_) != 0 || unlockpt(master_) != 0) ThrowErrno("grantpt/unlockpt");
     char slaveName[128];
     if (ptsname_r(master_, slaveName, sizeof slaveName) != 0) ThrowErrno("ptsname_r");
-    int slave = open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (slave < 0) ThrowErrno(std::string("open ") + slaveName);
-    slave = AboveStdio(slave);
+    UniqueFd slave(open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (slave.Get() < 0) ThrowErrno(std::string("open ") + slaveName);
 
     termios modes{};
     if (options.InitialModes) {
         modes = *options.InitialModes;
     } else {
-        if (tcgetattr(slave, &modes) != 0) ThrowErrno("tcgetattr");
+        if (tcgetattr(slave.Get(), &modes) != 0) ThrowErrno("tcgetattr");
         modes.c_iflag |= IUTF8;
     }
-    if (tcsetattr(slave, TCSANOW, &modes) != 0) ThrowErrno("tcsetattr");
-    if (tcgetattr(slave, &modesBefore_) != 0) ThrowErrno("tcgetattr");
+    if (tcsetattr(slave.Get(), TCSANOW, &modes) != 0) ThrowErrno("tcsetattr");
+    if (tcgetattr(slave.Get(), &modesBefore_) != 0) ThrowErrno("tcgetattr");
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows_);
     size.ws_col = static_cast<unsigned short>(columns_);
     if (ioctl(master_, TIOCSWINSZ, &size) != 0) ThrowErrno("TIOCSWINSZ");
 
-    int stdinFd = slave;
-    int stdoutFd = slave;
-    auto closeRedirects = [&] {
-        if (stdinFd != slave) close(stdinFd);
-        if (stdoutFd != slave) close(stdoutFd);
-        close(slave);
-    };
+    UniqueFd devNull, stdoutFile;
     if (options.StdinFromDevNull) {
-        stdinFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
-        if (stdinFd < 0) ThrowErrno("open /dev/null");
-        stdinFd = AboveStdio(stdinFd);
+        devNull = UniqueFd(open("/dev/null", O_RDONLY | O_CLOEXEC));
+        if (devNull.Get() < 0) ThrowErrno("open /dev/null");
     }
     if (options.StdoutFile) {
-        stdoutFd = open(options.StdoutFile->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (stdoutFd < 0) {
-            int saved = errno;
-            closeRedirects();
-            errno = saved;
-            ThrowErrno("open " + options.StdoutFile->string());
-        }
-        stdoutFd = AboveStdio(stdoutFd);
+        stdoutFile = UniqueFd(open(options.StdoutFile->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        if (stdoutFile.Get() < 0) ThrowErrno("open " + options.StdoutFile->string());
     }
-    int execPipe[2];
-    if (pipe2(execPipe, O_CLOEXEC) != 0) ThrowErrno("pipe2");
-    execPipe[0] = AboveStdio(execPipe[0]);
-    execPipe[1] = AboveStdio(execPipe[1]);
+    int stdinFd = options.StdinFromDevNull ? devNull.Get() : slave.Get();
+    int stdoutFd = options.StdoutFile ? stdoutFile.Get() : slave.Get();
+    int slaveFd = slave.Get();
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) ThrowErrno("pipe2");
+    UniqueFd execRead(pipeEnds[0]), execWrite(pipeEnds[1]);
+    int execWriteFd = execWrite.Get();
 
     pid_t pid = fork();
-    if (pid < 0) {
-        int saved = errno;
-        closeRedirects();
-        close(execPipe[0]);
-        close(execPipe[1]);
-        errno = saved;
-        ThrowErrno("fork");
-    }
+    if (pid < 0) ThrowErrno("fork");
     if (pid == 0) {
         // Only async-signal-safe calls from here to exec.
-        struct Failure {
-            int Stage;
-            int Error;
-        };
         auto fail = [&](int stage) {
-            Failure failure{stage, errno};
-            [[maybe_unused]] ssize_t written = write(execPipe[1], &failure, sizeof failure);
+            StartFailure failure{stage, errno};
+            [[maybe_unused]] ssize_t written = write(execWriteFd, &failure, sizeof failure);
             _exit(127);
         };
         if (setsid() < 0) fail(0);
-        if (ioctl(slave, TIOCSCTTY, 0) != 0) fail(1);
-        if (dup2(stdinFd, 0) < 0 || dup2(stdoutFd, 1) < 0 || dup2(slave, 2) < 0) fail(2);
+        if (ioctl(slaveFd, TIOCSCTTY, 0) != 0) fail(1);
+        if (dup2(stdinFd, 0) < 0 || dup2(stdoutFd, 1) < 0 || dup2(slaveFd, 2) < 0) fail(2);
         struct sigaction byDefault {};
         byDefault.sa_handler = SIG_DFL;
         for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &byDefault, nullptr);
-        sigset_t all;
-        sigemptyset(&all);
-        sigprocmask(SIG_SETMASK, &all, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
         if (!directory.empty() && chdir(directory.c_str()) != 0) fail(3);
         execve(program.c_str(), argv.data(), envp.data());
         fail(4);
     }
     pid_ = pid;
-    closeRedirects();
-    close(execPipe[1]);
+    // Only the child holds the slave now, so its end shows as a hang-up.
+    slave = UniqueFd();
+    execWrite = UniqueFd();
 
-    struct {
-        int Stage;
-        int Error;
-    } failure{};
-    ssize_t got;
-    pollfd waitExec{execPipe[0], POLLIN, 0};
-    poll(&waitExec, 1, static_cast<int>(DefaultTimeout.count()));
-    do {
-        got = read(execPipe[0], &failure, sizeof failure);
-    } while (got < 0 && errno == EINTR);
-    close(execPipe[0]);
+    // The pipe closes on exec, or carries why there was none.
+    StartFailure failure{};
+    ssize_t got = 0;
+    pollfd waitExec{execRead.Get(), POLLIN, 0};
+    if (poll(&waitExec, 1, static_cast<int>(DefaultTimeout.count())) > 0) {
+        do {
+            got = read(execRead.Get(), &failure, sizeof failure);
+        } while (got < 0 && errno == EINTR);
+    }
     if (got == static_cast<ssize_t>(sizeof failure)) {
         ReapIfEnded(true);
         static constexpr std::array<const char*, 5> stages = {"setsid", "TIOCSCTTY", "dup2", "chdir", "execve"};

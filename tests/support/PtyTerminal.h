@@ -155,7 +155,8 @@ public:
     using Predicate = std::function<bool(const PtyTerminal&)>;
 
     PtyTerminal() = default;
-    explicit PtyTerminal(const StartOptions& options) { Start(options); }
+    // Delegating, so a failed start still runs the destructor.
+    explicit PtyTerminal(const StartOptions& options) : PtyTerminal() { Start(options); }
     ~PtyTerminal();
     PtyTerminal(const PtyTerminal&) = delete;
     PtyTerminal& operator=(const PtyTerminal&) = delete;
