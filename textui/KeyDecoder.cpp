@@ -1,5 +1,7 @@
 #include "textui/KeyDecoder.h"
 
+#include <algorithm>
+
 #include "textui/Cp437.h"
 
 namespace textui {
@@ -353,19 +355,21 @@ Parsed ParseSequence(std::string_view bytes, const Introducer& intro, SequenceKi
         if (final >= 'A' && final <= 'E') key = FunctionKey(final - 'A' + 1, Modifiers{false, false, intro.Alt});
         return Parsed{false, i + 2, key};
     }
-    while (i < bytes.size() && IsParameter(static_cast<unsigned char>(bytes[i]))) ++i;
+    // Looks no further than a waiting sequence may grow, so a long one is cut
+    // at the same byte however the reads split it.
+    const std::size_t limit = std::min(bytes.size(), start + MaxSequence);
+    while (i < limit && IsParameter(static_cast<unsigned char>(bytes[i]))) ++i;
     const std::size_t parametersEnd = i;
-    bool rxvtFinal = kind == SequenceKind::Csi && i < bytes.size() && bytes[i] == '$';
+    bool rxvtFinal = kind == SequenceKind::Csi && i < limit && bytes[i] == '$';
     if (!rxvtFinal) {
-        while (i < bytes.size() && IsIntermediate(static_cast<unsigned char>(bytes[i]))) ++i;
+        while (i < limit && IsIntermediate(static_cast<unsigned char>(bytes[i]))) ++i;
     }
-    if (i == bytes.size()) return cutOff(i);
+    if (i == limit) return cutOff(i);
     const auto final = static_cast<unsigned char>(bytes[i]);
     if (!rxvtFinal && !IsFinal(final)) {
         if (i == start) return fallback();
         return Parsed{false, i, std::nullopt};  // the odd byte starts afresh
     }
-    if (i - start >= MaxSequence) return Parsed{false, i + 1, std::nullopt};
     const bool intermediates = i != parametersEnd && !rxvtFinal;
     const auto parameters = ParseParameters(bytes.substr(start, parametersEnd - start));
     std::optional<KeyCode> key;
