@@ -19,6 +19,7 @@ enum class HaltPlace : std::uint32_t {
     StartupWrite = 0x0002'0040,
     StartupClose = 0x0002'0050,
     StartupFlush = 0x0002'0060,
+    DirectoryFlush = 0x0002'0070,
     InstructionsWrite = 0x0003'0010,
     NumberPromptWrite = 0x0003'0020,
     NumberLineRead = 0x0003'0030,

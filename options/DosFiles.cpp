@@ -1,0 +1,428 @@
+#include "options/DosFiles.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <system_error>
+
+#include "options/TextHelpers.h"
+
+namespace options {
+namespace {
+
+struct ErrorMapping {
+    int SystemError;
+    int ErrorNumber;
+};
+
+// ENOENT (2 or 3) and ENOSPC/EDQUOT (5 or 101) depend on the step; see DosErrorNumber.
+constexpr ErrorMapping ErrorTable[] = {
+    {ENOTDIR, 3},   {ENAMETOOLONG, 3}, {ELOOP, 3},     {EMFILE, 4},     {ENFILE, 4},   {EACCES, 5},
+    {EPERM, 5},     {EEXIST, 5},       {EISDIR, 5},    {EBUSY, 5},      {ETXTBSY, 5},  {EXDEV, 17},
+    {ENOSPC, 101},  {EDQUOT, 101},     {EFBIG, 101},   {EROFS, 150},    {ENXIO, 152},  {ENODEV, 152},
+    {ENOMEDIUM, 152}, {EIO, 162},
+};
+
+constexpr int AccessDenied = 5;
+constexpr int DiskFull = 101;
+constexpr std::size_t ReadChunk = 64 * 1024;
+constexpr char CtrlZ = 26;
+
+// Interrupted and would-block calls are tried again; they are not failures.
+template <typename Call>
+auto Retry(Call call) {
+    for (;;) {
+        auto result = call();
+        if (result != -1 || (errno != EINTR && errno != EAGAIN)) {
+            return result;
+        }
+    }
+}
+
+// The DOS read-only attribute: no write bit for anyone.
+bool IsReadOnly(const struct stat& status) {
+    return !S_ISLNK(status.st_mode) && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool ParentPresent(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    struct stat status {};
+    return ::stat(parent.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// "Cannot open Vnconfig.dat: No such file or directory"; path decides between 2 and 3.
+// Nothing here is built before errno is read, so it cannot change errno first.
+FileResult SystemFailure(int systemError, FileStep step, const std::string& path, std::string_view verb,
+                         std::string_view object) {
+    return {DosErrorNumber(systemError, step, path),
+            "Cannot " + std::string(verb) + " " + std::string(object) + ": " +
+                std::error_code(systemError, std::generic_category()).message()};
+}
+
+FileResult Denied(std::string_view verb, std::string_view object, std::string_view reason) {
+    return {AccessDenied, "Cannot " + std::string(verb) + " " + std::string(object) + ": " + std::string(reason)};
+}
+
+bool SameLetters(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The byte-wise smallest entry of directory that equals component but for letter case.
+std::optional<std::string> FindIgnoringCase(const std::string& directory, std::string_view component) {
+    DIR* stream = ::opendir(directory.c_str());
+    if (stream == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<std::string> best;
+    while (const dirent* entry = ::readdir(stream)) {
+        const std::string_view entryName = entry->d_name;
+        if (SameLetters(entryName, component) && (!best || entryName < *best)) {
+            best = std::string(entryName);
+        }
+    }
+    ::closedir(stream);
+    return best;
+}
+
+bool EntryStatus(const std::string& name, struct stat& status) {
+    return ::lstat(name.c_str(), &status) == 0;
+}
+
+}  // namespace
+
+int DosErrorNumber(int systemError, FileStep step, const std::string& path) {
+    if (systemError == ENOENT) {
+        return ParentPresent(path) ? 2 : 3;
+    }
+    // Out of room for a directory entry is a denied access, out of room for data a full disk.
+    if ((systemError == ENOSPC || systemError == EDQUOT) &&
+        (step == FileStep::Create || step == FileStep::Rename)) {
+        return AccessDenied;
+    }
+    for (const ErrorMapping& mapping : ErrorTable) {
+        if (mapping.SystemError == systemError) {
+            return mapping.ErrorNumber;
+        }
+    }
+    return 162;
+}
+
+void CheckFileStep(const FileResult& result, HaltPlace place) {
+    if (result.Failed()) {
+        throw IoHalt{result.ErrorNumber, place, result.Detail};
+    }
+}
+
+std::string ResolveFileName(const std::string& name) {
+    struct stat status {};
+    if (name.empty() || ::lstat(name.c_str(), &status) == 0) {
+        return name;
+    }
+    std::string resolved;
+    bool matching = true;
+    std::size_t i = 0;
+    while (i < name.size()) {
+        if (name[i] == '/') {
+            resolved += '/';
+            ++i;
+            continue;
+        }
+        std::size_t end = name.find('/', i);
+        if (end == std::string::npos) {
+            end = name.size();
+        }
+        std::string component = name.substr(i, end - i);
+        if (matching && component != "." && component != "..") {
+            const std::string exact = resolved + component;
+            if (::lstat(exact.c_str(), &status) != 0) {
+                if (auto found = FindIgnoringCase(resolved.empty() ? "." : resolved, component)) {
+                    component = std::move(*found);
+                } else {
+                    matching = false;
+                }
+            }
+        }
+        resolved += component;
+        i = end;
+    }
+    return resolved;
+}
+
+bool FileExists(const std::string& name) {
+    const std::string resolved = ResolveFileName(name);
+    const int descriptor =
+        Retry([&] { return ::open(resolved.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
+    if (descriptor < 0) {
+        return false;
+    }
+    struct stat status {};
+    const bool writable = ::fstat(descriptor, &status) == 0 && !IsReadOnly(status);
+    ::close(descriptor);
+    return writable;
+}
+
+bool NameTaken(const std::string& name) {
+    struct stat status {};
+    return EntryStatus(ResolveFileName(name), status);
+}
+
+bool SameFile(const std::string& first, const std::string& second) {
+    struct stat a {};
+    struct stat b {};
+    return ::stat(ResolveFileName(first).c_str(), &a) == 0 && ::stat(ResolveFileName(second).c_str(), &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+FileResult DeleteFile(const std::string& name) {
+    const std::string resolved = ResolveFileName(name);
+    struct stat status {};
+    if (!EntryStatus(resolved, status)) {
+        return SystemFailure(errno, FileStep::Delete, resolved, "delete", resolved);
+    }
+    if (IsReadOnly(status)) {
+        return Denied("delete", resolved, "the file is read-only");
+    }
+    if (Retry([&] { return ::unlink(resolved.c_str()); }) != 0) {
+        return SystemFailure(errno, FileStep::Delete, resolved, "delete", resolved);
+    }
+    return {};
+}
+
+FileResult RenameFile(const std::string& from, const std::string& to) {
+    const std::string source = ResolveFileName(from);
+    const std::string target = ResolveFileName(to);
+    const std::string renaming = source + " to " + to;
+    struct stat status {};
+    if (!EntryStatus(source, status)) {
+        return SystemFailure(errno, FileStep::Rename, source, "rename", source);
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return Denied("rename", source, "it is a directory");
+    }
+    if (IsReadOnly(status)) {
+        return Denied("rename", source, "the file is read-only");
+    }
+    if (EntryStatus(target, status)) {
+        return Denied("rename", renaming, target + " is there already");
+    }
+    if (Retry([&] { return ::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE); }) ==
+        0) {
+        return {};
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+        return SystemFailure(errno, FileStep::Rename, source, "rename", renaming);
+    }
+    // No RENAME_NOREPLACE on this file system: a link fails instead of replacing too.
+    if (Retry([&] { return ::link(source.c_str(), target.c_str()); }) != 0) {
+        return SystemFailure(errno, FileStep::Rename, source, "rename", renaming);
+    }
+    if (Retry([&] { return ::unlink(source.c_str()); }) != 0) {
+        const int error = errno;
+        ::unlink(target.c_str());
+        return SystemFailure(error, FileStep::Rename, source, "rename", renaming);
+    }
+    return {};
+}
+
+FileResult FlushDirectory(const std::string& directory) {
+    const int descriptor =
+        Retry([&] { return ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (descriptor < 0) {
+        return SystemFailure(errno, FileStep::Flush, directory, "open directory", directory);
+    }
+    const int result = Retry([&] { return ::fsync(descriptor); });
+    const int error = errno;
+    ::close(descriptor);
+    // Some file systems cannot sync a directory; there is nothing more to do there.
+    if (result != 0 && error != EINVAL) {
+        return SystemFailure(error, FileStep::Flush, directory, "flush directory", directory);
+    }
+    return {};
+}
+
+TextReader::~TextReader() {
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
+    }
+}
+
+FileResult TextReader::Open(const std::string& name) {
+    name_ = ResolveFileName(name);
+    descriptor_ = Retry([&] { return ::open(name_.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC); });
+    if (descriptor_ < 0) {
+        return SystemFailure(errno, FileStep::Open, name_, "open", name_);
+    }
+    // A directory opens for reading and would fail only at the first read.
+    struct stat status {};
+    if (::fstat(descriptor_, &status) == 0 && S_ISDIR(status.st_mode)) {
+        ::close(descriptor_);
+        descriptor_ = -1;
+        return SystemFailure(EISDIR, FileStep::Open, name_, "open", name_);
+    }
+    buffer_.resize(ReadChunk);
+    position_ = filled_ = 0;
+    ended_ = false;
+    failure_ = {};
+    return {};
+}
+
+bool TextReader::Fill() {
+    if (position_ < filled_) {
+        return true;
+    }
+    if (ended_ || descriptor_ < 0) {
+        return false;
+    }
+    const ssize_t count = Retry([&] { return ::read(descriptor_, buffer_.data(), buffer_.size()); });
+    if (count <= 0) {
+        if (count < 0) {
+            failure_ = SystemFailure(errno, FileStep::Read, name_, "read", name_);
+        }
+        ended_ = true;
+        return false;
+    }
+    position_ = 0;
+    filled_ = static_cast<std::size_t>(count);
+    return true;
+}
+
+bool TextReader::ReadLine(std::string& line) {
+    line.clear();
+    if (!Fill() || buffer_[position_] == CtrlZ) {
+        ended_ = true;
+        return false;
+    }
+    for (;;) {
+        if (!Fill()) {
+            // The physical end closes the last line; a read error loses it.
+            return !failure_.Failed();
+        }
+        const char* begin = buffer_.data() + position_;
+        const char* end = buffer_.data() + filled_;
+        const char* stop = begin;
+        while (stop != end && *stop != '\r' && *stop != '\n' && *stop != CtrlZ) {
+            ++stop;
+        }
+        const std::size_t room = MaxTextLength - std::min(line.size(), MaxTextLength);
+        line.append(begin, std::min(static_cast<std::size_t>(stop - begin), room));
+        position_ += static_cast<std::size_t>(stop - begin);
+        if (stop != end) {
+            return AtLineEnd(line);
+        }
+    }
+}
+
+// At a CR, LF or Ctrl-Z: takes the line end (CR LF as one) and gives the line.
+bool TextReader::AtLineEnd(std::string& line) {
+    const char c = buffer_[position_];
+    if (c == CtrlZ) {
+        ended_ = true;
+        position_ = filled_;
+        return true;
+    }
+    ++position_;
+    if (c == '\r' && Fill() && buffer_[position_] == '\n') {
+        ++position_;
+    }
+    if (failure_.Failed()) {
+        line.clear();
+        return false;
+    }
+    return true;
+}
+
+FileResult TextReader::Close() {
+    if (descriptor_ < 0) {
+        return {};
+    }
+    const int result = ::close(descriptor_);
+    descriptor_ = -1;
+    if (result != 0 && errno != EINTR) {
+        return SystemFailure(errno, FileStep::Close, name_, "close", name_);
+    }
+    return {};
+}
+
+TextWriter::~TextWriter() {
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
+    }
+}
+
+FileResult TextWriter::Create(const std::string& name) {
+    name_ = ResolveFileName(name);
+    // Opened without truncation first, so a read-only file is refused untouched even for root.
+    descriptor_ = Retry(
+        [&] { return ::open(name_.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666); });
+    if (descriptor_ < 0) {
+        return SystemFailure(errno, FileStep::Create, name_, "create", name_);
+    }
+    struct stat status {};
+    if (::fstat(descriptor_, &status) != 0) {
+        return SystemFailure(errno, FileStep::Create, name_, "create", name_);
+    }
+    if (IsReadOnly(status)) {
+        ::close(descriptor_);
+        descriptor_ = -1;
+        return Denied("create", name_, "the file is read-only");
+    }
+    if (S_ISREG(status.st_mode) && Retry([&] { return ::ftruncate(descriptor_, 0); }) != 0) {
+        return SystemFailure(errno, FileStep::Create, name_, "create", name_);
+    }
+    return {};
+}
+
+FileResult TextWriter::WriteLine(std::string_view text) {
+    std::string bytes(text);
+    bytes += "\r\n";
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count =
+            Retry([&] { return ::write(descriptor_, bytes.data() + written, bytes.size() - written); });
+        if (count < 0) {
+            return SystemFailure(errno, FileStep::Write, name_, "write", name_);
+        }
+        if (count == 0) {
+            return {DiskFull, "Cannot write " + name_ + ": the disk took no more bytes"};
+        }
+        written += static_cast<std::size_t>(count);
+    }
+    return {};
+}
+
+FileResult TextWriter::Flush() {
+    if (Retry([&] { return ::fsync(descriptor_); }) != 0 && errno != EINVAL) {
+        return SystemFailure(errno, FileStep::Flush, name_, "flush", name_);
+    }
+    return {};
+}
+
+FileResult TextWriter::Close() {
+    if (descriptor_ < 0) {
+        return {};
+    }
+    const int result = ::close(descriptor_);
+    descriptor_ = -1;
+    // After EINTR the descriptor is gone on this system; the data went with fsync.
+    if (result != 0 && errno != EINTR) {
+        return SystemFailure(errno, FileStep::Close, name_, "close", name_);
+    }
+    return {};
+}
+
+}  // namespace options
