@@ -1,0 +1,82 @@
+#include "options/OptionCatalogue.h"
+
+#include <new>
+
+#include "options/DosFiles.h"
+#include "options/TextHelpers.h"
+
+namespace options {
+namespace {
+
+// The 1-based position of the first comma, 0 when there is none.
+std::size_t CommaPosition(std::string_view text) {
+    const std::size_t found = text.find(',');
+    return found == std::string_view::npos ? 0 : found + 1;
+}
+
+// The field before the comma at that position; empty without a comma.
+std::string_view FieldBefore(std::string_view text, std::size_t comma) {
+    return text.substr(0, comma == 0 ? 0 : comma - 1);
+}
+
+std::vector<OptionEntry> ReadCatalogue() {
+    TextReader reader;
+    CheckFileStep(reader.Open(CatalogueFileName), HaltPlace::CatalogueOpen);
+    std::vector<OptionEntry> entries;
+    std::string line;
+    while (reader.ReadLine(line)) {
+        // Comments start in the first column; an empty line is no option either.
+        if (line.empty() || line.front() == '*') {
+            continue;
+        }
+        if (entries.size() == static_cast<std::size_t>(OptionSlots)) {
+            throw CatalogueTooLarge{CatalogueFileName, OptionSlots};
+        }
+        ParseOptionLine(line, entries.emplace_back());
+    }
+    CheckFileStep(reader.Failure(), HaltPlace::CatalogueRead);
+    CheckFileStep(reader.Close(), HaltPlace::CatalogueClose);
+    return entries;
+}
+
+}  // namespace
+
+void LoadOptionCatalogue(OptionTable& table) {
+    try {
+        table.Entries = ReadCatalogue();
+    } catch (const std::bad_alloc&) {
+        throw IoHalt{203, HaltPlace::CatalogueMemory,
+                     std::string("Out of memory for the options of ") + CatalogueFileName};
+    }
+}
+
+void ParseOptionLine(std::string_view line, OptionEntry& entry) {
+    std::string_view rest = line.substr(0, MaxTextLength);
+
+    std::size_t comma = CommaPosition(rest);
+    entry.Name = UpperCaseText(TrimText(FieldBefore(rest, comma))).substr(0, NameLength);
+    rest.remove_prefix(comma);
+
+    // Nothing after the first comma gives a blank, which is no kind of value.
+    entry.Kind = rest.empty() ? ' ' : UpperCaseChar(rest.front());
+    rest.remove_prefix(CommaPosition(rest));
+
+    switch (entry.Kind) {
+        case '#':
+            entry.Value = 0;
+            break;
+        case 'Y':
+            entry.Value = 1;
+            break;
+        case 'N':
+            entry.Value = 0;
+            break;
+        default:
+            break;
+    }
+
+    comma = CommaPosition(rest);
+    entry.Description = std::string(FieldBefore(rest, comma).substr(0, DescriptionLength));
+}
+
+}  // namespace options

@@ -1,0 +1,125 @@
+#include <string_view>
+#include <vector>
+
+#include "options/DosFiles.h"
+#include "options/StartupFile.h"
+#include "options/TextHelpers.h"
+
+namespace options {
+namespace {
+
+// The option names as a trie, so a line finds its option in one walk over its
+// characters: the longest name that matches wins, and of equal names the
+// first in the catalogue.
+class NameIndex {
+public:
+    explicit NameIndex(const OptionTable& table) {
+        for (int i = 0; i <= table.LastOption(); ++i) {
+            const OptionEntry& entry = table[i];
+            const bool number = entry.Kind == '#';
+            if (entry.Name.empty() || (!number && entry.Kind != 'Y' && entry.Kind != 'N')) {
+                continue;
+            }
+            Node& node = nodes_[Insert(entry.Name)];
+            if (node.WholeLine < 0) {
+                node.WholeLine = i;
+            }
+            if (number && node.Number < 0) {
+                node.Number = i;
+            }
+        }
+    }
+
+    // The entry for a normalised line, or -1.
+    int Match(std::string_view line) const {
+        int best = -1;
+        int node = 0;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            node = Child(node, line[i]);
+            if (node < 0) {
+                break;
+            }
+            if (i + 1 == line.size() && nodes_[static_cast<std::size_t>(node)].WholeLine >= 0) {
+                return nodes_[static_cast<std::size_t>(node)].WholeLine;
+            }
+            if (nodes_[static_cast<std::size_t>(node)].Number >= 0) {
+                best = nodes_[static_cast<std::size_t>(node)].Number;
+            }
+        }
+        return best;
+    }
+
+private:
+    struct Node {
+        std::vector<std::pair<char, int>> Children;
+        int WholeLine = -1;  // first switch or number option of exactly this name
+        int Number = -1;     // first number option of exactly this name
+    };
+
+    int Child(int node, char c) const {
+        for (const auto& [label, child] : nodes_[static_cast<std::size_t>(node)].Children) {
+            if (label == c) {
+                return child;
+            }
+        }
+        return -1;
+    }
+
+    std::size_t Insert(std::string_view name) {
+        int node = 0;
+        for (char c : name) {
+            int child = Child(node, c);
+            if (child < 0) {
+                child = static_cast<int>(nodes_.size());
+                nodes_[static_cast<std::size_t>(node)].Children.emplace_back(c, child);
+                nodes_.emplace_back();
+            }
+            node = child;
+        }
+        return static_cast<std::size_t>(node);
+    }
+
+    std::vector<Node> nodes_{1};
+};
+
+void ApplyLine(OptionEntry& entry, std::string_view line) {
+    switch (entry.Kind) {
+        case 'Y':
+            entry.Value = 0;
+            break;
+        case 'N':
+            entry.Value = 1;
+            break;
+        default: {
+            // The number is the whole rest of the line; text that is no number changes nothing.
+            std::int16_t value = 0;
+            if (TextToInteger(line.substr(entry.Name.size()), value)) {
+                entry.Value = value;
+            }
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+void ReadStartupFile(OptionTable& table, const std::string& startupFileName) {
+    TextReader reader;
+    if (reader.Open(startupFileName).Failed()) {
+        return;
+    }
+    const NameIndex index(table);
+    std::string line;
+    // A read error ends the reading as the end of the file would, unreported.
+    while (reader.ReadLine(line)) {
+        const std::string normalised = TrimText(UpperCaseText(line));
+        if (normalised.empty()) {
+            continue;
+        }
+        if (const int match = index.Match(normalised); match >= 0) {
+            ApplyLine(table[match], normalised);
+        }
+    }
+}
+
+}  // namespace options

@@ -1,0 +1,68 @@
+#include "options/DosFiles.h"
+#include "options/StartupFile.h"
+#include "options/TextHelpers.h"
+
+namespace options {
+namespace {
+
+// The line that names a setting off its default, or nothing.
+bool SettingLine(const OptionEntry& entry, std::string& line) {
+    switch (entry.Kind) {
+        case 'Y':
+            line = entry.Name;
+            return entry.Value == 0;
+        case 'N':
+            line = entry.Name;
+            return entry.Value != 0;
+        case '#':
+            line = entry.Name + " " + IntegerToText(entry.Value);
+            return entry.Value != 0;
+        default:
+            return false;
+    }
+}
+
+std::string DirectoryOf(const std::string& fileName) {
+    const std::size_t slash = fileName.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : fileName.substr(0, slash);
+}
+
+}  // namespace
+
+bool WriteStartupFile(const OptionTable& table, const std::string& startupFileName) {
+    // The new file keeps the spelling the old one has on disk.
+    const std::string startupOnDisk = ResolveFileName(startupFileName);
+    const bool keepOld = NameTaken(startupOnDisk);
+    if (keepOld) {
+        // Deleting the backup would delete the only copy of the settings.
+        if (SameFile(startupOnDisk, BackupRenameName)) {
+            throw IoHalt{5, HaltPlace::BackupRename,
+                         "Cannot keep " + startupOnDisk + " as its own backup " + BackupRenameName};
+        }
+        if (FileExists(BackupExistenceName)) {
+            CheckFileStep(DeleteFile(BackupExistenceName), HaltPlace::BackupDelete);
+        }
+        CheckFileStep(RenameFile(startupOnDisk, BackupRenameName), HaltPlace::BackupRename);
+    }
+
+    TextWriter writer;
+    CheckFileStep(writer.Create(startupOnDisk), HaltPlace::StartupCreate);
+    std::string line;
+    for (int i = 0; i <= table.LastOption(); ++i) {
+        if (SettingLine(table[i], line)) {
+            CheckFileStep(writer.WriteLine(line), HaltPlace::StartupWrite);
+        }
+    }
+    CheckFileStep(writer.Flush(), HaltPlace::StartupFlush);
+    CheckFileStep(writer.Close(), HaltPlace::StartupClose);
+
+    // The new file's entry, and the backup's in the current directory.
+    const std::string directory = DirectoryOf(writer.Name());
+    CheckFileStep(FlushDirectory(directory), HaltPlace::DirectoryFlush);
+    if (keepOld && !SameFile(directory, ".")) {
+        CheckFileStep(FlushDirectory("."), HaltPlace::DirectoryFlush);
+    }
+    return keepOld;
+}
+
+}  // namespace options

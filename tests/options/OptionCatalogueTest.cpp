@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "options/OptionCatalogue.h"
+#include "tests/options/HaltOf.h"
+#include "tests/support/TempDirectory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using options::HaltPlace;
+using options::OptionEntry;
+
+constexpr std::int16_t Unset = 77;  // what an entry of no kind keeps
+
+TEST(ParseOptionLine, FillsTheEntryFromItsFields) {
+    struct Case {
+        std::string Line;
+        std::string Name;
+        char Kind;
+        std::string Description;
+        std::int16_t Value;
+    };
+    const std::string longKeyword = "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopq";  // 43 letters
+    const std::string longDescription(90, 'd');
+    const Case cases[] = {
+        {"askphone,Y,Ask for a phone number,remark", "ASKPHONE", 'Y', "Ask for a phone number", 1},
+        {" \tnodes \t,#,Number of nodes,", "NODES", '#', "Number of nodes", 0},
+        {"aliases,n,Allow aliases,", "ALIASES", 'N', "Allow aliases", 0},
+        {"flag,yes please,Whole word,", "FLAG", 'Y', "Whole word", 1},
+        {"k, Y,Kind starts with a blank,", "K", ' ', "Kind starts with a blank", Unset},
+        {"k,x,Other kind,", "K", 'X', "Other kind", Unset},
+        {"k,,Empty kind field,", "K", ',', "Empty kind field", Unset},
+        {"k,Y,No closing comma", "K", 'Y', "", 1},
+        {"k,Y, Leading blank kept ,", "K", 'Y', " Leading blank kept ", 1},
+        {"k,#,a,b,c", "K", '#', "a", 0},
+        {"k,\x87,Accented kind,", "K", '\x80', "Accented kind", Unset},
+        {"\x81" "ber,N,Accented keyword,", "\x9A" "BER", 'N', "Accented keyword", 0},
+        {longKeyword + ",Y,x,", "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMN", 'Y', "x", 1},
+        {"k,N," + longDescription + ",", "K", 'N', longDescription.substr(0, 80), 0},
+        // Lines without the usual fields.
+        {"#no commas here", "", '#', "", 0},
+        {"yes", "", 'Y', "", 1},
+        {",N,Empty keyword,", "", 'N', "Empty keyword", 0},
+        {"k,", "K", ' ', "", Unset},
+        {"k", "", 'K', "", Unset},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Line);
+        OptionEntry entry;
+        entry.Value = Unset;
+        options::ParseOptionLine(c.Line, entry);
+        EXPECT_EQ(entry.Name, c.Name);
+        EXPECT_EQ(entry.Kind, c.Kind);
+        EXPECT_EQ(entry.Description, c.Description);
+        EXPECT_EQ(entry.Value, c.Value);
+    }
+}
+
+TEST(ParseOptionLine, KeywordsEqualInTheirFirstFortyCharactersGiveTheSameName) {
+    OptionEntry first;
+    OptionEntry second;
+    const std::string common(40, 'K');
+    options::ParseOptionLine(common + "ONE,Y,x,", first);
+    options::ParseOptionLine(common + "TWO,Y,x,", second);
+    EXPECT_EQ(first.Name, common);
+    EXPECT_EQ(second.Name, common);
+}
+
+class Catalogue : public support::TempDirectory {
+protected:
+    options::OptionTable Table;
+
+    static std::string OptionLines(int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) {
+            text += "OPT" + std::to_string(i) + ",Y,Option " + std::to_string(i) + ",\r\n";
+            if (i % 100 == 0) {
+                text += "* comments and empty lines take no slot\r\n\r\n";
+            }
+        }
+        return text;
+    }
+};
+
+TEST_F(Catalogue, LoadsOptionLinesInFileOrder) {
+    WriteFile("Vnconfig.dat",
+              "* VANTO options\r\n"
+              "askphone,Y,Ask a new caller for a telephone number,\r\n"
+              "\r\n"
+              " *notacomment,N,Blank before the star,\r\n"
+              "nodes,#,Number of nodes,\n"
+              "K,Y," + std::string(260, 'd') + ",\r\n"
+              "info,-,Shown without a value,\r\n"
+              "last,n,No line end after it,\x1A" "after,Y,Past Ctrl-Z,\r\n");
+    options::LoadOptionCatalogue(Table);
+
+    ASSERT_EQ(Table.LastOption(), 5);
+    const std::pair<const char*, char> expected[] = {{"ASKPHONE", 'Y'}, {"*NOTACOMMENT", 'N'}, {"NODES", '#'},
+                                                    {"K", 'Y'},        {"INFO", '-'},         {"LAST", 'N'}};
+    for (int i = 0; i <= Table.LastOption(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Table[i].Name, expected[i].first);
+        EXPECT_EQ(Table[i].Kind, expected[i].second);
+    }
+    EXPECT_EQ(Table[0].Description, "Ask a new caller for a telephone number");
+    EXPECT_EQ(Table[0].Value, 1);
+    // The cut to 255 characters takes the description's closing comma with it.
+    EXPECT_EQ(Table[3].Description, "");
+    EXPECT_EQ(Table[5].Description, "No line end after it");
+}
+
+TEST_F(Catalogue, WithoutOptionLinesTheTableIsEmpty) {
+    for (const char* bytes : {"", "* only\r\n* comments\r\n", "\r\n\r\n", "\x1A" "A,Y,x,\r\n"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(bytes)));
+        WriteFile("Vnconfig.dat", bytes);
+        options::OptionTable table;
+        options::LoadOptionCatalogue(table);
+        EXPECT_EQ(table.LastOption(), -1);
+    }
+}
+
+TEST_F(Catalogue, FindsTheFileInAnyLetterCaseAndReadsAReadOnlyOne) {
+    WriteFile("VNCONFIG.DAT", "A,Y,x,\r\n");
+    fs::permissions("VNCONFIG.DAT", fs::perms(0444));
+    options::LoadOptionCatalogue(Table);
+    ASSERT_EQ(Table.LastOption(), 0);
+    EXPECT_EQ(Table[0].Name, "A");
+}
+
+TEST_F(Catalogue, HoldsFiveHundredAndOneOptionsAndRefusesMore) {
+    WriteFile("Vnconfig.dat", OptionLines(options::OptionSlots));
+    options::LoadOptionCatalogue(Table);
+    ASSERT_EQ(Table.LastOption(), 500);
+    EXPECT_EQ(Table[500].Name, "OPT500");
+
+    WriteFile("Vnconfig.dat", OptionLines(options::OptionSlots + 1));
+    options::OptionTable tooMany;
+    try {
+        options::LoadOptionCatalogue(tooMany);
+        ADD_FAILURE() << "502 options loaded";
+    } catch (const options::CatalogueTooLarge& error) {
+        EXPECT_EQ(error.Limit, 501);
+        EXPECT_EQ(error.FileName, "Vnconfig.dat");
+    }
+    EXPECT_EQ(tooMany.LastOption(), -1);
+}
+
+TEST_F(Catalogue, AMissingOrUnreadableCatalogueHalts) {
+    struct Case {
+        const char* Setup;
+        int ErrorNumber;
+    };
+    for (const Case& c : {Case{"missing", 2}, Case{"directory", 5}}) {
+        SCOPED_TRACE(c.Setup);
+        fs::remove_all("Vnconfig.dat");
+        if (std::string(c.Setup) == "directory") {
+            fs::create_directory("Vnconfig.dat");
+        }
+        const auto halt = HaltOf([&] { options::LoadOptionCatalogue(Table); });
+        ASSERT_TRUE(halt);
+        EXPECT_EQ(halt->ErrorNumber, c.ErrorNumber);
+        EXPECT_EQ(halt->Place, HaltPlace::CatalogueOpen);
+        EXPECT_NE(halt->Detail.find("Vnconfig.dat"), std::string::npos) << halt->Detail;
+        EXPECT_EQ(Table.LastOption(), -1);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <set>
+
+#include "options/StartupFile.h"
+#include "options/TextHelpers.h"
+#include "tests/support/TempDirectory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using options::OptionEntry;
+using options::OptionTable;
+
+OptionTable MakeTable(std::vector<OptionEntry> entries) {
+    OptionTable table;
+    table.Entries = std::move(entries);
+    return table;
+}
+
+// NODES begins NODESMAX, so the two compete for NODESMAX lines.
+OptionTable SampleTable() {
+    return MakeTable({
+        {"ASKPHONE", "Ask for a phone number", 'Y', 1},
+        {"ALIASES", "Allow aliases", 'N', 0},
+        {"NODES", "Number of nodes", '#', 0},
+        {"NODESMAX", "Most nodes", '#', 0},
+        {"INFO", "No value", ' ', 0},
+    });
+}
+
+std::vector<std::int16_t> Values(const OptionTable& table) {
+    std::vector<std::int16_t> values;
+    for (const OptionEntry& entry : table.Entries) {
+        values.push_back(entry.Value);
+    }
+    return values;
+}
+
+class StartupReader : public support::TempDirectory {
+protected:
+    std::vector<std::int16_t> ReadSample(const std::string& bytes) {
+        WriteFile("Startup.bbs", bytes);
+        OptionTable table = SampleTable();
+        options::ReadStartupFile(table, "Startup.bbs");
+        return Values(table);
+    }
+};
+
+TEST_F(StartupReader, AppliesEachLineToItsOption) {
+    struct Case {
+        std::string Bytes;
+        std::vector<std::int16_t> Values;  // ASKPHONE ALIASES NODES NODESMAX INFO
+    };
+    const Case cases[] = {
+        {"", {1, 0, 0, 0, 0}},
+        {"askphone\r\n", {0, 0, 0, 0, 0}},
+        {" \tAliases \t\r\n", {1, 1, 0, 0, 0}},
+        {"ASKPHONE NOW\r\nALIASES2\r\n", {1, 0, 0, 0, 0}},
+        {"ASKPHONE\nALIASES\n", {0, 1, 0, 0, 0}},
+        {"NODES 1234\r\n", {1, 0, 1234, 0, 0}},
+        {"NODES 12345\r\n", {1, 0, 12345, 0, 0}},
+        {"NODES -1234\r\n", {1, 0, -1234, 0, 0}},
+        {"NODES -32768\r\n", {1, 0, -32768, 0, 0}},
+        {"NODES12345\r\n", {1, 0, 12345, 0, 0}},
+        {"nodes   7  \r\n", {1, 0, 7, 0, 0}},
+        {"NODES 32768\r\n", {1, 0, -32768, 0, 0}},
+        {"NODES 65536\r\n", {1, 0, 0, 0, 0}},
+        {"NODES $1F\r\n", {1, 0, 31, 0, 0}},
+        {"NODES 5\r\nNODES 9\r\n", {1, 0, 9, 0, 0}},
+        // Text that is no number leaves the value as it was.
+        {"NODES 5\r\nNODES\r\nNODES abc\r\nNODES\t7\r\nNODES 12a\r\n", {1, 0, 5, 0, 0}},
+        // The longest matching name takes the line.
+        {"NODESMAX 9\r\n", {1, 0, 0, 9, 0}},
+        {"NODESMAX9\r\n", {1, 0, 0, 9, 0}},
+        {"NODES 3\r\nNODESMAXX 4\r\n", {1, 0, 3, 0, 0}},
+        {"NODES9\r\n", {1, 0, 9, 0, 0}},
+        {"*ASKPHONE\r\n* ALIASES\r\nINFO\r\nUNKNOWN 5\r\n", {1, 0, 0, 0, 0}},
+        {"NODES 5\x1A\r\nALIASES\r\n", {1, 0, 5, 0, 0}},
+        {"NODES " + std::string(300, '1') + "\r\nALIASES", {1, 1, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.Bytes.substr(0, 60)));
+        EXPECT_EQ(ReadSample(c.Bytes), c.Values);
+    }
+}
+
+TEST_F(StartupReader, AnUnreadableFileChangesNothing) {
+    OptionTable table = SampleTable();
+    options::ReadStartupFile(table, "Startup.bbs");
+    EXPECT_EQ(Values(table), Values(SampleTable()));
+    fs::create_directory("Startup.bbs");
+    options::ReadStartupFile(table, "Startup.bbs");
+    EXPECT_EQ(Values(table), Values(SampleTable()));
+}
+
+TEST_F(StartupReader, FindsTheFileInAnyLetterCaseAndReadsAReadOnlyOne) {
+    WriteFile("STARTUP.BBS", "ALIASES\r\n");
+    fs::permissions("STARTUP.BBS", fs::perms(0444));
+    OptionTable table = SampleTable();
+    options::ReadStartupFile(table, "Startup.bbs");
+    EXPECT_EQ(table[1].Value, 1);
+}
+
+TEST_F(StartupReader, AnEmptyNameMatchesNothing) {
+    WriteFile("Startup.bbs", "ANYTHING 5\r\n#\r\n12\r\nASKPHONE\r\n");
+    OptionTable table = MakeTable({{"", "", '#', 0}, {"", "", 'N', 0}, {"ASKPHONE", "", 'Y', 1}});
+    options::ReadStartupFile(table, "Startup.bbs");
+    EXPECT_EQ(Values(table), (std::vector<std::int16_t>{0, 0, 0}));
+}
+
+TEST_F(StartupReader, OfEqualNamesTheFirstInTheCatalogueWins) {
+    WriteFile("Startup.bbs", "TWICE 5\r\nBOTH\r\n");
+    OptionTable table = MakeTable({{"TWICE", "", '#', 0}, {"TWICE", "", '#', 0}, {"BOTH", "", 'N', 0},
+                                   {"BOTH", "", '#', 0}, {"BOTH", "", 'Y', 1}});
+    options::ReadStartupFile(table, "Startup.bbs");
+    EXPECT_EQ(Values(table), (std::vector<std::int16_t>{5, 0, 1, 0, 1}));
+}
+
+// Names as the catalogue stores them: no blanks or control characters, no
+// commas, and already upper-cased.
+std::string RandomName(std::mt19937& random) {
+    std::string name;
+    const int length = std::uniform_int_distribution<int>(1, 40)(random);
+    std::uniform_int_distribution<int> byte(33, 255);
+    while (static_cast<int>(name.size()) < length) {
+        const char c = static_cast<char>(byte(random));
+        if (c != ',' && options::UpperCaseChar(c) == c) {
+            name += c;
+        }
+    }
+    return name;
+}
+
+TEST_F(StartupReader, ReadsBackWhatTheWriterWrote) {
+    std::mt19937 random(20240601);
+    const char kinds[] = {'#', '#', 'Y', 'N', ' '};
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        OptionTable defaults;
+        std::set<std::string> names;
+        const bool shortNames = round % 2 == 1;  // from a few letters, so that names begin one another often
+        const int count = std::uniform_int_distribution<int>(0, shortNames ? 12 : 60)(random);
+        while (static_cast<int>(defaults.Entries.size()) < count) {
+            std::string name = !shortNames ? RandomName(random)
+                                           : std::string(std::uniform_int_distribution<int>(1, 4)(random), 'A') +
+                                                 static_cast<char>('A' + random() % 3);
+            if (names.insert(name).second) {
+                const char kind = kinds[random() % std::size(kinds)];
+                defaults.Entries.push_back({name, "", kind, static_cast<std::int16_t>(kind == 'Y' ? 1 : 0)});
+            }
+        }
+        OptionTable edited = defaults;
+        for (std::size_t i = 0; i < edited.Entries.size(); ++i) {
+            OptionEntry& entry = edited.Entries[i];
+            entry.Value = entry.Kind == '#' ? static_cast<std::int16_t>(random()) : static_cast<std::int16_t>(random() % 2);
+            if (entry.Kind == ' ') {
+                defaults.Entries[i].Value = entry.Value;  // no value to write or read
+            }
+        }
+
+        fs::remove("Startup.bbs");
+        options::WriteStartupFile(edited, "Startup.bbs");
+        OptionTable readBack = defaults;
+        options::ReadStartupFile(readBack, "Startup.bbs");
+        EXPECT_EQ(Values(readBack), Values(edited));
+    }
+}
+
+}  // namespace
