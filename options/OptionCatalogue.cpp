@@ -45,8 +45,13 @@ void LoadOptionCatalogue(OptionTable& table) {
     try {
         table.Entries = ReadCatalogue();
     } catch (const std::bad_alloc&) {
-        throw IoHalt{203, HaltPlace::CatalogueMemory,
-                     std::string("Out of memory for the options of ") + CatalogueFileName};
+        IoHalt halt{203, HaltPlace::CatalogueMemory, {}};
+        try {
+            halt.Detail = std::string("Out of memory for the options of ") + CatalogueFileName;
+        } catch (const std::bad_alloc&) {
+            // The halt goes out without its detail.
+        }
+        throw halt;
     }
 }
 

@@ -112,7 +112,10 @@ void ReadStartupFile(OptionTable& table, const std::string& startupFileName) {
     std::string line;
     // A read error ends the reading as the end of the file would, unreported.
     while (reader.ReadLine(line)) {
-        const std::string normalised = TrimText(UpperCaseText(line));
+        for (char& c : line) {
+            c = UpperCaseChar(c);
+        }
+        const std::string normalised = TrimText(line);
         if (normalised.empty()) {
             continue;
         }

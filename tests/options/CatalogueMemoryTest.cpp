@@ -1,0 +1,68 @@
+// Running out of memory cannot be made for real at a chosen allocation, so
+// this test binary's operator new can be told to fail once.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "options/OptionCatalogue.h"
+#include "tests/options/HaltOf.h"
+#include "tests/support/TempDirectory.h"
+
+namespace {
+
+long allocationsBeforeFailure = -1;  // -1: never fail
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (allocationsBeforeFailure >= 0 && allocationsBeforeFailure-- == 0) {
+        throw std::bad_alloc();
+    }
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
+        return memory;
+    }
+    throw std::bad_alloc();
+}
+
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+
+void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
+
+namespace {
+
+using CatalogueMemory = support::TempDirectory;
+
+TEST_F(CatalogueMemory, NoMemoryForAnEntryHaltsWith203) {
+    std::string catalogue;
+    for (int i = 0; i < 40; ++i) {
+        catalogue += "A_RATHER_LONG_OPTION_NAME_" + std::to_string(i) + ",Y,A description too long to fit inline,\r\n";
+    }
+    WriteFile("Vnconfig.dat", catalogue);
+    int halts = 0;
+    for (long failAt = 0;; ++failAt) {
+        SCOPED_TRACE(failAt);
+        options::OptionTable table;
+        allocationsBeforeFailure = failAt;
+        const auto halt = HaltOf([&] { options::LoadOptionCatalogue(table); });
+        const bool failed = allocationsBeforeFailure < 0;
+        allocationsBeforeFailure = -1;
+        if (!failed) {
+            EXPECT_FALSE(halt);
+            EXPECT_EQ(table.LastOption(), 39);
+            break;
+        }
+        ASSERT_TRUE(halt);
+        EXPECT_EQ(halt->ErrorNumber, 203);
+        EXPECT_EQ(halt->Place, options::HaltPlace::CatalogueMemory);
+        EXPECT_EQ(table.LastOption(), -1);
+        ++halts;
+    }
+    EXPECT_GT(halts, 40);
+}
+
+}  // namespace
