@@ -22,10 +22,14 @@ struct ErrorMapping {
 
 // ENOENT (2 or 3) and ENOSPC/EDQUOT (5 or 101) depend on the step; see DosErrorNumber.
 constexpr ErrorMapping ErrorTable[] = {
-    {ENOTDIR, 3},   {ENAMETOOLONG, 3}, {ELOOP, 3},     {EMFILE, 4},     {ENFILE, 4},   {EACCES, 5},
-    {EPERM, 5},     {EEXIST, 5},       {EISDIR, 5},    {EBUSY, 5},      {ETXTBSY, 5},  {EXDEV, 17},
-    {ENOSPC, 101},  {EDQUOT, 101},     {EFBIG, 101},   {EROFS, 150},    {ENXIO, 152},  {ENODEV, 152},
-    {ENOMEDIUM, 152}, {EIO, 162},
+    {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3},
+    {EMFILE, 4}, {ENFILE, 4},
+    {EACCES, 5}, {EPERM, 5}, {EEXIST, 5}, {EISDIR, 5}, {EBUSY, 5}, {ETXTBSY, 5},
+    {EXDEV, 17},
+    {ENOSPC, 101}, {EDQUOT, 101}, {EFBIG, 101},
+    {EROFS, 150},
+    {ENXIO, 152}, {ENODEV, 152}, {ENOMEDIUM, 152},
+    {EIO, 162},
 };
 
 constexpr int AccessDenied = 5;
@@ -57,7 +61,7 @@ bool ParentPresent(const std::string& path) {
 }
 
 // "Cannot open Vnconfig.dat: No such file or directory"; path decides between 2 and 3.
-// Nothing here is built before errno is read, so it cannot change errno first.
+// The texts are built in here, after the caller has read errno.
 FileResult SystemFailure(int systemError, FileStep step, const std::string& path, std::string_view verb,
                          std::string_view object) {
     return {DosErrorNumber(systemError, step, path),
@@ -97,10 +101,6 @@ std::optional<std::string> FindIgnoringCase(const std::string& directory, std::s
     }
     ::closedir(stream);
     return best;
-}
-
-bool EntryStatus(const std::string& name, struct stat& status) {
-    return ::lstat(name.c_str(), &status) == 0;
 }
 
 }  // namespace
@@ -178,7 +178,7 @@ bool FileExists(const std::string& name) {
 
 bool NameTaken(const std::string& name) {
     struct stat status {};
-    return EntryStatus(ResolveFileName(name), status);
+    return ::lstat(ResolveFileName(name).c_str(), &status) == 0;
 }
 
 bool SameFile(const std::string& first, const std::string& second) {
@@ -191,7 +191,7 @@ bool SameFile(const std::string& first, const std::string& second) {
 FileResult DeleteFile(const std::string& name) {
     const std::string resolved = ResolveFileName(name);
     struct stat status {};
-    if (!EntryStatus(resolved, status)) {
+    if (::lstat(resolved.c_str(), &status) != 0) {
         return SystemFailure(errno, FileStep::Delete, resolved, "delete", resolved);
     }
     if (IsReadOnly(status)) {
@@ -208,7 +208,7 @@ FileResult RenameFile(const std::string& from, const std::string& to) {
     const std::string target = ResolveFileName(to);
     const std::string renaming = source + " to " + to;
     struct stat status {};
-    if (!EntryStatus(source, status)) {
+    if (::lstat(source.c_str(), &status) != 0) {
         return SystemFailure(errno, FileStep::Rename, source, "rename", source);
     }
     if (S_ISDIR(status.st_mode)) {
@@ -217,7 +217,7 @@ FileResult RenameFile(const std::string& from, const std::string& to) {
     if (IsReadOnly(status)) {
         return Denied("rename", source, "the file is read-only");
     }
-    if (EntryStatus(target, status)) {
+    if (::lstat(target.c_str(), &status) == 0) {
         return Denied("rename", renaming, target + " is there already");
     }
     if (Retry([&] { return ::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE); }) ==
