@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+#include "driver/Driver.h"
+#include "driver/Session.h"
+#include "tests/support/ScreenText.h"
+#include "tests/support/TempDirectory.h"
+#include "textui/HeadlessBackend.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using textui::KeyCode;
+
+constexpr KeyCode Esc{27, 0x01};
+constexpr KeyCode F10{0, 0x44};
+
+const std::string Catalogue =
+    "* two switches and a number\r\n"
+    "ASKPHONE,Y,Ask a new caller for a telephone number,\r\n"
+    "ALIASES,N,Allow callers to log on under an alias,\r\n"
+    "NODES,#,Number of nodes,\r\n";
+const std::string OldStartup = "NODES 4\r\nALIASES\r\nOBSOLETE\r\n";
+
+// Lends the test's headless backend to the run, so the test can read the
+// last screen after driver::Main has given its terminal back.
+class LentBackend : public textui::Backend {
+public:
+    explicit LentBackend(textui::HeadlessBackend& backend) : backend_(backend) {}
+    bool Present(const textui::Screen& screen) override { return backend_.Present(screen); }
+    std::optional<KeyCode> ReadKey(bool stopOnBreak) override { return backend_.ReadKey(stopOnBreak); }
+    bool BreakPending() override { return backend_.BreakPending(); }
+
+private:
+    textui::HeadlessBackend& backend_;
+};
+
+struct RunResult {
+    int ExitCode = 0;
+    std::string Out;
+    std::string Err;
+};
+
+class DriverRun : public support::TempDirectory {
+protected:
+    textui::HeadlessBackend Keys;
+
+    RunResult Run(std::vector<const char*> args) {
+        args.insert(args.begin(), "vnconfig");
+        std::ostringstream out;
+        std::ostringstream err;
+        RunResult result;
+        result.ExitCode = driver::Main([this] { return std::make_unique<LentBackend>(Keys); },
+                                       static_cast<int>(args.size()), args.data(), out, err);
+        result.Out = out.str();
+        result.Err = err.str();
+        return result;
+    }
+
+    std::string PresentedRow(int row) const { return support::RowText(Keys.Presented(), row); }
+};
+
+TEST_F(DriverRun, SaveWithoutArgumentKeepsBackupAndWritesNonDefaults) {
+    WriteFile("Vnconfig.dat", Catalogue);
+    WriteFile("Startup.bbs", OldStartup);
+    Keys.QueueText("a");  // ASKPHONE off
+    Keys.QueueKey(Esc);
+    Keys.QueueText("y");
+
+    const RunResult result = Run({});
+
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(result.Out, "Old Startup.bbs renamed to startup.bak\r\nStartup file UPDATED!\r\n");
+    EXPECT_EQ(ReadFile("Startup.bak"), OldStartup);
+    EXPECT_EQ(ReadFile("Startup.bbs"), "ASKPHONE\r\nALIASES\r\nNODES 4\r\n");
+    EXPECT_EQ(PresentedRow(1).substr(0, 39), "Old Startup.bbs renamed to startup.bak ");
+    EXPECT_EQ(PresentedRow(2).substr(0, 22), "Startup file UPDATED! ");
+    EXPECT_EQ(Keys.Presented().CursorRow, 3);
+    EXPECT_EQ(Keys.Presented().CursorColumn, 1);
+}
+
+TEST_F(DriverRun, ArgumentNamesTheStartupFile) {
+    WriteFile("Vnconfig.dat", Catalogue);
+    fs::create_directory("NODE2");
+    WriteFile("NODE2/STARTUP.BBS", OldStartup);
+    WriteFile("Startup.bbs", "untouched\r\n");
+    struct Case {
+        const char* Argument;
+        const char* Second;
+        const char* Shown;
+    };
+    // Typed in lower case with a path; a second word does not count.
+    for (const Case& c : {Case{"node2/startup.bbs", nullptr, "node2/startup.bbs"},
+                          Case{"  node2/startup.bbs  more", nullptr, "node2/startup.bbs"},
+                          Case{"node2/startup.bbs", "other.bbs", "node2/startup.bbs"}}) {
+        SCOPED_TRACE(c.Argument);
+        WriteFile("NODE2/STARTUP.BBS", OldStartup);
+        fs::remove("Startup.bak");
+        Keys.QueueText("b");
+        Keys.QueueKey(Esc);
+        Keys.QueueText("Y");
+        std::vector<const char*> args{c.Argument};
+        if (c.Second != nullptr) args.push_back(c.Second);
+
+        const RunResult result = Run(args);
+
+        EXPECT_EQ(result.ExitCode, 0);
+        EXPECT_EQ(result.Out, std::string("Old ") + c.Shown + " renamed to startup.bak\r\nStartup file UPDATED!\r\n");
+        EXPECT_EQ(ReadFile("Startup.bak"), OldStartup);  // moved into the current directory
+        EXPECT_EQ(ReadFile("NODE2/STARTUP.BBS"), "NODES 4\r\n");
+        EXPECT_EQ(ReadFile("Startup.bbs"), "untouched\r\n");
+    }
+}
+
+TEST_F(DriverRun, UnusableArgumentFallsBackSilently) {
+    WriteFile("Vnconfig.dat", Catalogue);
+    WriteFile("readonly.bbs", "ALIASES\r\n");
+    chmod("readonly.bbs", 0444);
+    for (const char* argument : {"nosuch.bbs", "readonly.bbs"}) {
+        SCOPED_TRACE(argument);
+        WriteFile("STARTUP.BBS", OldStartup);
+        fs::remove("Startup.bak");
+        Keys.QueueText("a");
+        Keys.QueueKey(Esc);
+        Keys.QueueText("y");
+
+        const RunResult result = Run({argument});
+
+        EXPECT_EQ(result.ExitCode, 0);
+        EXPECT_EQ(result.Out, "Old Startup.BBs renamed to startup.bak\r\nStartup file UPDATED!\r\n");
+        EXPECT_EQ(ReadFile("Startup.bak"), OldStartup);
+        EXPECT_EQ(ReadFile("STARTUP.BBS"), "ASKPHONE\r\nALIASES\r\nNODES 4\r\n");
+        EXPECT_EQ(ReadFile("readonly.bbs"), "ALIASES\r\n");
+    }
+}
+
+TEST_F(DriverRun, EscWithoutChangeAsksNothing) {
+    WriteFile("Vnconfig.dat", Catalogue);
+    WriteFile("Startup.bbs", OldStartup);
+    Keys.QueueKey(F10);
+    Keys.QueueKey(Esc);
+
+    const RunResult result = Run({});
+
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(result.Out, "");
+    EXPECT_EQ(ReadFile("Startup.bbs"), OldStartup);
+    EXPECT_FALSE(fs::exists("Startup.bak"));
+    for (int row = 1; row <= textui::ScreenRows; ++row) EXPECT_EQ(PresentedRow(row), std::string(80, ' '));
+    EXPECT_EQ(Keys.Presented().CursorRow, 1);
+    EXPECT_EQ(Keys.Presented().CursorColumn, 1);
+}
+
+TEST_F(DriverRun, AnswerNLeavesTheFilesAlone) {
+    WriteFile("Vnconfig.dat", Catalogue);
+    WriteFile("Startup.bbs", OldStartup);
+    Keys.QueueText("aa");  // flipped twice: back as it was, still a change
+    Keys.QueueKey(Esc);
+    Keys.QueueText("n");
+
+    const RunResult result = Run({});
+
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(result.Out, "Startup file NOT updated!\r\n");
+    EXPECT_EQ(ReadFile("Startup.bbs"), OldStartup);
+    EXPECT_FALSE(fs::exists("Startup.bak"));
+    EXPECT_EQ(PresentedRow(1).substr(0, 26), "Startup file NOT updated! ");
+    EXPECT_EQ(PresentedRow(2), std::string(80, ' '));
+}
+
+// The script holds no key, so a key read would fail the test.
+TEST_F(DriverRun, MissingCatalogueHaltsBeforeAnyKey) {
+    WriteFile("Startup.bbs", OldStartup);
+
+    const RunResult result = Run({});
+
+    EXPECT_EQ(result.ExitCode, 2);
+    EXPECT_EQ(result.Out, "Runtime error 002 at 0001:0010.\r\n");
+    EXPECT_NE(result.Err.find("Vnconfig.dat"), std::string::npos);
+    EXPECT_EQ(ReadFile("Startup.bbs"), OldStartup);
+}
+
+TEST_F(DriverRun, SaveWithoutStartupFileCreatesIt) {
+    WriteFile("Vnconfig.dat", Catalogue);
+    WriteFile("startup.bak", "an older backup\r\n");
+    Keys.QueueText("b");
+    Keys.QueueKey(Esc);
+    Keys.QueueText("y");
+
+    const RunResult result = Run({});
+
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(result.Out, "Startup file UPDATED!\r\n");
+    EXPECT_EQ(ReadFile("Startup.bbs"), "ALIASES\r\n");
+    EXPECT_EQ(ReadFile("startup.bak"), "an older backup\r\n");
+}
+
+TEST_F(DriverRun, CtrlBreakEndsAtTheNextOutput) {
+    WriteFile("Vnconfig.dat", Catalogue);
+    struct Case {
+        const char* Name;
+        bool Change;
+    };
+    // Without a change the break waits for the close of standard output;
+    // with one it is noticed when the save question has been written.
+    for (const Case& c : {Case{"no change", false}, Case{"change", true}}) {
+        SCOPED_TRACE(c.Name);
+        WriteFile("Startup.bbs", OldStartup);
+        Keys = textui::HeadlessBackend{};
+        if (c.Change) Keys.QueueText("a");
+        Keys.QueueBreak();
+        Keys.QueueKey(Esc);
+
+        const RunResult result = Run({});
+
+        EXPECT_EQ(result.ExitCode, 255);
+        EXPECT_EQ(result.Out, "^C\r\n");
+        EXPECT_EQ(ReadFile("Startup.bbs"), OldStartup);
+        EXPECT_FALSE(fs::exists("Startup.bak"));
+        EXPECT_TRUE(Keys.ScriptEmpty());
+    }
+}
+
+TEST_F(DriverRun, CatalogueBeyondTheTableStopsWithAMessage) {
+    std::string catalogue;
+    for (int i = 0; i < 502; ++i) catalogue += "OPT" + std::to_string(i) + ",N,Option,\r\n";
+    WriteFile("Vnconfig.dat", catalogue);
+    WriteFile("Startup.bbs", OldStartup);
+
+    const RunResult result = Run({});
+
+    EXPECT_EQ(result.ExitCode, driver::ExitCatalogueTooLarge);
+    EXPECT_NE(result.Err.find("Vnconfig.dat"), std::string::npos);
+    EXPECT_NE(result.Err.find("501"), std::string::npos);
+    EXPECT_EQ(ReadFile("Startup.bbs"), OldStartup);
+    EXPECT_FALSE(fs::exists("Startup.bak"));
+}
+
+TEST_F(DriverRun, NoTerminalTouchesNothing) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const char* argv[] = {"vnconfig"};
+    EXPECT_EQ(driver::Main([] { return std::unique_ptr<textui::Backend>(); }, 1, argv, out, err),
+              driver::ExitNoTerminal);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_TRUE(fs::is_empty("."));
+}
+
+}  // namespace
