@@ -1,0 +1,154 @@
+#include <string>
+
+#include "options/IoHalt.h"
+#include "tests/screens/ScreensFixture.h"
+
+namespace screens_test {
+namespace {
+
+using MainScreen = ScreensTest;
+
+const std::string Bar = "\u2502";  // the vertical frame line as RowText renders it
+
+TEST(CenterText, PadsToTheWidthWithTheOddBlankOnTheRight) {
+    struct Case {
+        std::string_view Text;
+        int Width;
+        std::string_view Expected;
+    };
+    const Case cases[] = {
+        {"abc", 7, "  abc  "}, {"ab", 7, "  ab   "}, {"", 3, "   "},
+        {"abcdefg", 7, "abcdefg"}, {"abcdefgh", 7, "abcdefgh"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Text));
+        EXPECT_EQ(screens::CenterText(c.Text, c.Width), c.Expected);
+    }
+}
+
+TEST_F(MainScreen, StandsThreeWindowsWithOptionsOnTop) {
+    state.ChangesMade = true;
+    BuildScreen();
+
+    EXPECT_FALSE(state.ChangesMade);
+    ASSERT_EQ(ui.Stack.size(), 3u);
+    EXPECT_EQ(ui.Stack[0].get(), state.TitleWindow);
+    EXPECT_EQ(ui.Stack[1].get(), state.InstructionsWindow);
+    EXPECT_EQ(ui.Stack[2].get(), state.OptionsWindow);
+    EXPECT_EQ(ui.Active, (textui::Rect{2, 5, 79, 19}));
+    EXPECT_EQ(ui.TextAttribute, 0x0F);
+    EXPECT_EQ(ui.Cells.CursorColumn, 2);
+    EXPECT_EQ(ui.Cells.CursorRow, 5);
+}
+
+TEST_F(MainScreen, DrawsFramesHeadersAndBlankInteriors) {
+    BuildScreen();
+
+    EXPECT_EQ(RowText(ui, 2), Bar + std::string(78, ' ') + Bar);  // the title's interior stays blank
+    EXPECT_EQ(RowText(ui, 3), "\u2558" + Across(78) + "\u255B");
+    EXPECT_EQ(RowText(ui, 4), "\u2552" + Across(32) + "Options To Set" + Across(32) + "\u2555");
+    for (int row = 5; row <= 19; ++row) {
+        EXPECT_EQ(RowText(ui, row), Bar + std::string(78, ' ') + Bar) << "row " << row;
+    }
+    EXPECT_EQ(RowText(ui, 20), "\u2558" + Across(78) + "\u255B");
+    EXPECT_EQ(RowText(ui, 21), "\u2552" + Across(33) + "Instructions" + Across(33) + "\u2555");
+    EXPECT_EQ(RowText(ui, 25), "\u2558" + Across(78) + "\u255B");
+
+    EXPECT_EQ(AttrAt(ui, 1, 4), 0x2E);
+    EXPECT_EQ(AttrAt(ui, 33, 4), 0x2E);
+    EXPECT_EQ(AttrAt(ui, 34, 4), 0x4E);
+    EXPECT_EQ(AttrAt(ui, 47, 4), 0x4E);
+    EXPECT_EQ(AttrAt(ui, 48, 4), 0x2E);
+    EXPECT_EQ(AttrAt(ui, 35, 21), 0x4E);
+    EXPECT_EQ(AttrAt(ui, 80, 12), 0x2E);
+    EXPECT_EQ(AttrAt(ui, 40, 2), 0x0F);
+    EXPECT_EQ(AttrAt(ui, 40, 12), 0x0F);
+}
+
+TEST_F(MainScreen, CentresTheTitleLineOnTheTopFrame) {
+    BuildScreen();
+
+    int first = 0;
+    int last = 0;
+    for (int column = 1; column <= 80; ++column) {
+        if (AttrAt(ui, column, 1) == 0x4E) {
+            first = first == 0 ? column : first;
+            last = column;
+        }
+    }
+    ASSERT_NE(first, 0);
+    const int length = last - first + 1;
+    EXPECT_EQ(first, 1 + (80 - length) / 2);
+    EXPECT_EQ(TextAt(ui, first, 1, static_cast<int>(screens::TitleLine.size())), screens::TitleLine);
+    EXPECT_EQ(ui.Cells.At(1, 1).Char, '\xD5');
+    EXPECT_EQ(ui.Cells.At(80, 1).Char, '\xB8');
+}
+
+TEST_F(MainScreen, CentresTheInstructionsInTheirThreeRows) {
+    BuildScreen();
+
+    EXPECT_EQ(RowText(ui, 22),
+              Bar + std::string(16, ' ') + "Press corresponding letter to change option" + std::string(19, ' ') + Bar);
+    EXPECT_EQ(RowText(ui, 23), Bar + std::string(14, ' ') + "Press F9 for previous page   F10 for next page" +
+                                   std::string(18, ' ') + Bar);
+    EXPECT_EQ(RowText(ui, 24), Bar + std::string(23, ' ') + "Press ESC to Quit/Save/Abort" + std::string(27, ' ') + Bar);
+    EXPECT_EQ(AttrAt(ui, 18, 22), 0x0F);
+}
+
+TEST_F(MainScreen, RemovingTheWindowsLeavesTheClearedScreen) {
+    ui.Cells.At(5, 12).Char = 'x';  // whatever the terminal showed before the run
+    BuildScreen();
+    for (int i = 0; i < 3; ++i) {
+        textui::FreeTextWindow(textui::RemoveTopWindow(ui));
+    }
+
+    for (int row = 1; row <= 25; ++row) {
+        ASSERT_EQ(RowText(ui, row), std::string(80, ' ')) << "row " << row;
+        ASSERT_EQ(AttrAt(ui, 1, row), 0x0F);
+    }
+    EXPECT_EQ(ui.Active, textui::Rect{});
+    EXPECT_EQ(ui.Cells.CursorColumn, 1);
+    EXPECT_EQ(ui.Cells.CursorRow, 1);
+}
+
+TEST_F(MainScreen, AFailedInstructionWriteHalts) {
+    keys.FailOutput(true);
+    try {
+        BuildScreen();
+        FAIL() << "no halt";
+    } catch (const options::IoHalt& halt) {
+        EXPECT_EQ(halt.ErrorNumber, 101);
+        EXPECT_EQ(halt.Place, options::HaltPlace::InstructionsWrite);
+    }
+    EXPECT_EQ(state.OptionsWindow, nullptr);
+}
+
+TEST_F(MainScreen, FramedWindowIsBlankActiveAndCentresItsHeader) {
+    textui::TextWindow* dialog = nullptr;
+    screens::OpenFramedWindow(ui, 10, 10, 70, 15, "Changes Made", dialog);
+
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(ui.Stack.back().get(), dialog);
+    EXPECT_TRUE(ui.MonoColourMapping);
+    EXPECT_EQ(ui.Active, (textui::Rect{11, 11, 69, 14}));
+    EXPECT_EQ(ui.TextAttribute, 0x0F);
+    EXPECT_EQ(ui.Cells.CursorColumn, 11);
+    EXPECT_EQ(ui.Cells.CursorRow, 11);
+    // 23 frame characters before the header, 24 after it.
+    EXPECT_EQ(TextAt(ui, 10, 10, 61), "\u2552" + Across(23) + "Changes Made" + Across(24) + "\u2555");
+    EXPECT_EQ(AttrAt(ui, 34, 10), 0x4E);
+    EXPECT_EQ(AttrAt(ui, 33, 10), 0x2E);
+    EXPECT_EQ(TextAt(ui, 11, 12, 59), std::string(59, ' '));
+    EXPECT_EQ(AttrAt(ui, 11, 12), 0x0F);
+}
+
+TEST_F(MainScreen, FramedWindowCutsAHeaderLongerThanItsInterior) {
+    textui::TextWindow* dialog = nullptr;
+    const std::string header = std::string(59, 'h') + "CUT";
+    screens::OpenFramedWindow(ui, 10, 10, 70, 15, header, dialog);
+
+    EXPECT_EQ(TextAt(ui, 10, 10, 61), "\u2552" + std::string(59, 'h') + "\u2555");
+}
+
+}  // namespace
+}  // namespace screens_test

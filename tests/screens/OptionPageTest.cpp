@@ -1,0 +1,137 @@
+#include <string>
+
+#include "tests/screens/ScreensFixture.h"
+
+namespace screens_test {
+namespace {
+
+class OptionPage : public ScreensTest {
+protected:
+    OptionPage() { BuildScreen(); }
+
+    // An option line as it stands in the 78 interior columns.
+    static std::string Line(char letter, std::string_view description, std::string_view value) {
+        return Padded("       " + std::string(1, letter) + " - " + Padded(description, 50) + std::string(value), 78);
+    }
+    std::string Interior(int row) const { return TextAt(ui, 2, row, 78); }
+    std::string IndicatorRowText() const { return TextAt(ui, 2, 19, 78); }
+
+    options::OptionTable table;
+};
+
+TEST_F(OptionPage, LetterDescriptionAndValueStandInFixedColumns) {
+    table.Entries.push_back({"SOUND", "Sound on connect", 'Y', 1});
+    screens::DrawOptionPage(ui, table, 0);
+
+    EXPECT_EQ(TextAt(ui, 9, 5, 1), "A");
+    EXPECT_EQ(TextAt(ui, 10, 5, 3), " - ");
+    EXPECT_EQ(TextAt(ui, 13, 5, 16), "Sound on connect");
+    EXPECT_EQ(TextAt(ui, 29, 5, 34), std::string(34, ' '));
+    EXPECT_EQ(TextAt(ui, 63, 5, 5), "  Yes");
+    EXPECT_EQ(Interior(5), Line('A', "Sound on connect", "  Yes"));
+    EXPECT_EQ(AttrAt(ui, 9, 5), 0x0F);
+    EXPECT_EQ(AttrAt(ui, 63, 5), 0x0F);
+    EXPECT_EQ(ui.Cells.CursorColumn, 2);
+    EXPECT_EQ(ui.Cells.CursorRow, 5);
+}
+
+TEST_F(OptionPage, ValueTextFollowsKindAndValue) {
+    struct Case {
+        char Kind;
+        std::int16_t Value;
+        std::string_view Text;
+    };
+    const Case cases[] = {
+        {'#', 0, "  Default"}, {'#', 250, "  250"}, {'#', -32768, "  -32768"}, {'#', 32767, "  32767"},
+        {'Y', 1, "  Yes"},     {'Y', 0, "  No"},    {'N', 1, "  Yes"},         {'N', 0, "  No"},
+        {'?', 5, ""},          {' ', 0, ""},
+    };
+    for (const auto& c : cases) {
+        table.Entries.push_back({"NAME", "Description", c.Kind, c.Value});
+    }
+    screens::DrawOptionPage(ui, table, 0);
+
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(Interior(5 + static_cast<int>(k)), Line(static_cast<char>('A' + k), "Description", cases[k].Text));
+    }
+}
+
+TEST_F(OptionPage, LongDescriptionPushesTheValueRight) {
+    const std::string description(55, 'd');
+    table.Entries.push_back({"LONG", description, '#', 7});
+    screens::DrawOptionPage(ui, table, 0);
+
+    EXPECT_EQ(TextAt(ui, 13, 5, 55), description);
+    EXPECT_EQ(TextAt(ui, 68, 5, 4), "  7 ");
+}
+
+TEST_F(OptionPage, LineWiderThanTheWindowIsCutAtItsEdge) {
+    table.Entries.push_back({"WIDE", std::string(80, 'w'), '#', 0});
+    table.Entries.push_back({"NEXT", "Next option", 'Y', 0});
+    screens::DrawOptionPage(ui, table, 0);
+
+    EXPECT_EQ(Interior(5), "       A - " + std::string(67, 'w'));
+    EXPECT_EQ(ui.Cells.At(80, 5).Char, '\xB3');
+    EXPECT_EQ(AttrAt(ui, 80, 5), 0x2E);
+    EXPECT_EQ(ui.Cells.At(1, 6).Char, '\xB3');
+    EXPECT_EQ(Interior(6), Line('B', "Next option", "  No"));
+}
+
+TEST_F(OptionPage, IndicatorStandsInTheLastRowInLightCyan) {
+    table = MakeTable(40);
+    screens::DrawOptionPage(ui, table, 0);
+
+    EXPECT_EQ(IndicatorRowText(), std::string(68, ' ') + Padded("Page 1/3", 10));
+    EXPECT_EQ(AttrAt(ui, 70, 19), 0x0B);
+    EXPECT_EQ(AttrAt(ui, 77, 19), 0x0B);
+    EXPECT_EQ(AttrAt(ui, 69, 19), 0x0F);
+}
+
+TEST_F(OptionPage, FourteenOptionsFillOnePage) {
+    table = MakeTable(14);
+    screens::DrawOptionPage(ui, table, 0);
+
+    EXPECT_EQ(Indicator(), "Page 1/1");
+    EXPECT_EQ(Interior(5), Line('A', "Option 1", "  No"));
+    EXPECT_EQ(Interior(18), Line('N', "Option 14", "  No"));
+}
+
+TEST_F(OptionPage, FifteenthOptionOpensPageTwo) {
+    table = MakeTable(15);
+    screens::DrawOptionPage(ui, table, 0);
+    EXPECT_EQ(Indicator(), "Page 1/2");
+    EXPECT_EQ(Interior(18), Line('N', "Option 14", "  No"));
+
+    screens::DrawOptionPage(ui, table, 1);
+    EXPECT_EQ(Indicator(), "Page 2/2");
+    EXPECT_EQ(Interior(5), Line('A', "Option 15", "  No"));
+    for (int row = 6; row <= 18; ++row) {
+        EXPECT_EQ(Interior(row), std::string(78, ' ')) << "row " << row;
+    }
+}
+
+TEST_F(OptionPage, IndicatorCountsEveryPage) {
+    table = MakeTable(200);
+    screens::DrawOptionPage(ui, table, 0);
+    EXPECT_EQ(Indicator(), "Page 1/15");
+
+    table = MakeTable(options::OptionSlots);
+    screens::DrawOptionPage(ui, table, 35);
+    EXPECT_EQ(Indicator(), "Page 36/36");
+    EXPECT_EQ(Interior(15), Line('K', "Option 501", "  No"));
+    EXPECT_EQ(Interior(16), std::string(78, ' '));
+}
+
+TEST_F(OptionPage, EmptyCatalogueSaysSo) {
+    screens::DrawOptionPage(ui, table, 0);
+
+    EXPECT_EQ(Indicator(), "Page 1/1");
+    EXPECT_EQ(Interior(5), Padded("       The option catalogue holds no options.", 78));
+    for (int row = 6; row <= 18; ++row) {
+        EXPECT_EQ(Interior(row), std::string(78, ' ')) << "row " << row;
+    }
+}
+
+}  // namespace
+}  // namespace screens_test
