@@ -223,7 +223,7 @@ std::optional<KeyCode> CsiKey(const std::vector<long>& p, unsigned char final, b
 
 // The keypad in application mode, as with Num Lock on.
 std::optional<KeyCode> KeypadKey(unsigned char final, bool alt) {
-    static constexpr struct {
+    constexpr struct {
         char Final;
         char Char;
         std::uint8_t Scan;

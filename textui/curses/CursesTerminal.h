@@ -1,0 +1,17 @@
+// The controlling terminal as the screen and the keyboard.
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+
+#include "textui/Backend.h"
+
+namespace textui {
+
+// Opens /dev/tty, so standard input and output may be redirected, and takes
+// over the terminal until the backend is destroyed. Null, after one line on
+// err saying why, when there is no terminal to run on. ReadKey throws
+// Terminated for SIGTERM, SIGHUP and SIGQUIT, and for a terminal that hung up.
+std::unique_ptr<Backend> MakeCursesTerminal(std::ostream& err);
+
+}  // namespace textui
