@@ -1,5 +1,5 @@
-// The built program on real terminal types: its standing screen, and the
-// terminal given back after ESC and after SIGTERM.
+// The built program on real terminal types: its standing screen, paging with
+// each terminal's own keys, and the terminal given back after ESC and SIGTERM.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -95,6 +95,25 @@ TEST_P(VnconfigOnTerminal, EscEndsTheRunAndGivesTheTerminalBack)
     support::ExitStatus status = term.WaitForExit();
     EXPECT_TRUE(status.IsExitCode(0)) << status.Describe();
     EXPECT_TRUE(support::TerminalRestored(term));
+}
+
+TEST_P(VnconfigOnTerminal, TurnsPagesWithTheKeysOfThatTerminal)
+{
+    PtyTerminal& term = StartShown(GetParam().Term);
+    auto pageShown = [&](const std::string& page) {
+        term.WaitFor([&](const PtyTerminal& t) { return t.RowContains(19, page); }, page);
+    };
+    // A VT100 has no F9 or F10: its operator pages with the arrows alone.
+    if (term.Keyboard() != support::KeyStyle::Vt100) {
+        term.SendKey(support::Key::F10);
+        pageShown("Page 2/");
+        term.SendKey(support::Key::F9);
+        pageShown("Page 1/");
+    }
+    term.SendKey(support::Key::Right);
+    pageShown("Page 2/");
+    term.SendKey(support::Key::Left);
+    pageShown("Page 1/");
 }
 
 TEST_F(Vnconfig, SigtermGivesTheTerminalBack)
