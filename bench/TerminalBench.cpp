@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -467,7 +468,7 @@ struct SizeResults {
     Series ToggleMs, ToggleBytes, ToggleBound, ToggleCheapest;
     Series TurnMs, TurnBytes, TurnBound, TurnRatio, TurnCheapest, TurnCheapestRatio;
     Series EscapeMs, ExitMs;
-    Series CpuPerKeyUs, PeakKiB, AnonKiB;
+    Series CpuPerKeyUs, CpuPerToggleUs, CpuPerTurnUs, PeakKiB, AnonKiB;
     std::string ToggleRaw, TurnRaw;
     std::size_t TurnRawBound = 0, TurnRawCheapest = 0;
     std::vector<std::string> Notes;
@@ -575,16 +576,21 @@ void RunKeys(const Settings& settings, Catalogue& catalogue, SizeResults& result
         }
     }
 
-    std::optional<double> cpuBefore = CpuSeconds(term.Pid());
-    for (int i = 0; i < settings.BurstKeys; ++i) {
-        if (i % 2 == 0) toggle(false);
-        else turn(false);
-    }
-    while (term.Pump(QuietFor)) {
-    }
-    std::optional<double> cpuAfter = CpuSeconds(term.Pid());
-    if (cpuBefore && cpuAfter && settings.BurstKeys > 0)
-        results.CpuPerKeyUs.Add((*cpuAfter - *cpuBefore) * 1e6 / settings.BurstKeys);
+    // The CPU of a burst of keys, each waited for: toggles, then page turns.
+    auto burst = [&](const std::function<Step(bool)>& key) -> std::optional<double> {
+        std::optional<double> before = CpuSeconds(term.Pid());
+        for (int i = 0; i < settings.BurstKeys; ++i) key(false);
+        while (term.Pump(QuietFor)) {
+        }
+        std::optional<double> after = CpuSeconds(term.Pid());
+        if (!before || !after || settings.BurstKeys == 0) return std::nullopt;
+        return (*after - *before) * 1e6 / settings.BurstKeys;
+    };
+    std::optional<double> perToggle = burst(toggle);
+    std::optional<double> perTurn = burst(turn);
+    if (perToggle) results.CpuPerToggleUs.Add(*perToggle);
+    if (perTurn) results.CpuPerTurnUs.Add(*perTurn);
+    if (perToggle && perTurn) results.CpuPerKeyUs.Add((*perToggle + *perTurn) / 2);
     if (auto peak = StatusKiB(term.Pid(), "VmHWM")) results.PeakKiB.Add(*peak);
     if (auto own = StatusKiB(term.Pid(), "RssAnon")) results.AnonKiB.Add(*own);
 
@@ -595,41 +601,51 @@ void RunKeys(const Settings& settings, Catalogue& catalogue, SizeResults& result
     if (!status.IsExitCode(0)) Note(results, "after changes, ESC and N: " + status.Describe());
 }
 
-SizeResults Measure(const Settings& settings, int count)
+// One catalogue size: its files, its figures, the first screens seen.
+struct SizeRun {
+    explicit SizeRun(int count) : Files(count) { Results.Options = count; }
+    Catalogue Files;
+    SizeResults Results;
+    std::optional<Screen> ReferenceScreen, ProgramScreen;
+    int Failures = 0;
+};
+
+// Every run goes through the sizes and both programs in turn, so a slow
+// moment of the machine falls on all of them alike.
+std::vector<SizeResults> MeasureAll(const Settings& settings)
 {
-    SizeResults results;
-    results.Options = count;
-    Catalogue catalogue(count);
-    std::optional<Screen> referenceScreen, programScreen;
-    int failures = 0;
+    std::vector<std::unique_ptr<SizeRun>> sizes;
+    for (int count : settings.Sizes) sizes.push_back(std::make_unique<SizeRun>(count));
     for (int run = 0; run < settings.Runs; ++run) {
-        // Interleaved, so a slow moment of the machine falls on both programs.
-        for (int part = 0; part < 3; ++part) {
-            try {
-                if (part == 0) RunReference(settings, catalogue, results, referenceScreen);
-                if (part == 1) RunQuit(settings, catalogue, results, programScreen);
-                if (part == 2) RunKeys(settings, catalogue, results);
-            } catch (const std::exception& e) {
-                ++failures;
-                std::string what = e.what();
-                Note(results, std::string(part == 0 ? "reference" : "vnconfig") + " run failed: " + what);
+        std::cerr << "run " << run + 1 << " of " << settings.Runs << "\n";
+        for (auto& size : sizes) {
+            if (size->Failures >= 6) continue;
+            for (int part = 0; part < 3; ++part) {
+                try {
+                    if (part == 0) RunReference(settings, size->Files, size->Results, size->ReferenceScreen);
+                    if (part == 1) RunQuit(settings, size->Files, size->Results, size->ProgramScreen);
+                    if (part == 2) RunKeys(settings, size->Files, size->Results);
+                } catch (const std::exception& e) {
+                    ++size->Failures;
+                    Note(size->Results, std::string(part == 0 ? "reference" : "vnconfig") + " run failed: " + e.what());
+                }
             }
-        }
-        if (failures >= 6) {
-            Note(results, "stopped after " + std::to_string(failures) + " failed runs");
-            break;
+            if (size->Failures >= 6) Note(size->Results, "stopped after 6 failed runs");
         }
     }
-    if (referenceScreen && programScreen) {
-        std::vector<std::string> differences = Differences(*referenceScreen, *programScreen);
-        if (!differences.empty()) {
-            std::string note = std::to_string(differences.size()) +
-                               " cells of the first screen differ between the reference and vnconfig, first: " +
-                               differences.front();
-            Note(results, note);
+    std::vector<SizeResults> all;
+    for (auto& size : sizes) {
+        if (size->ReferenceScreen && size->ProgramScreen) {
+            std::vector<std::string> differences = Differences(*size->ReferenceScreen, *size->ProgramScreen);
+            if (!differences.empty())
+                Note(size->Results, std::to_string(differences.size()) +
+                                        " cells of the first screen differ between the reference and vnconfig, "
+                                        "first: " +
+                                        differences.front());
         }
+        all.push_back(std::move(size->Results));
     }
-    return results;
+    return all;
 }
 
 std::string Fixed(double value, int decimals)
@@ -711,8 +727,16 @@ std::vector<Row> Table(const std::vector<SizeResults>& all)
             cpuTarget = "<= 1.2x at " + std::to_string(base->Options);
             cpuRatio = Ratio(r.CpuPerKeyUs, base->CpuPerKeyUs) + " of " + std::to_string(base->Options);
         }
-        rows.push_back({"CPU per key, us", n, Spread(r.CpuPerKeyUs, 1), "-", cpuRatio, cpuTarget,
-                        cpuTarget == "base" ? "-" : Verdict(cpuPass)});
+        rows.push_back({"CPU per key (toggles and turns), us", n, Spread(r.CpuPerKeyUs, 1), "-", cpuRatio,
+                        cpuTarget, cpuTarget == "base" ? "-" : Verdict(cpuPass)});
+        auto against = [&](const Series& mine, const Series SizeResults::*field) -> std::string {
+            if (!base || base == &r) return "-";
+            return Ratio(mine, base->*field) + " of " + std::to_string(base->Options);
+        };
+        rows.push_back({"CPU per toggle, us", n, Spread(r.CpuPerToggleUs, 1), "-",
+                        against(r.CpuPerToggleUs, &SizeResults::CpuPerToggleUs), "-", "-"});
+        rows.push_back({"CPU per page turn, us", n, Spread(r.CpuPerTurnUs, 1), "-",
+                        against(r.CpuPerTurnUs, &SizeResults::CpuPerTurnUs), "-", "-"});
         rows.push_back({"Peak resident memory, KiB", n, Spread(r.PeakKiB, 0), Spread(r.RefPeakKiB, 0),
                         Ratio(r.PeakKiB, r.RefPeakKiB), "<= 4096 KiB",
                         Verdict(ok(r.PeakKiB, [](const Series& s) { return s.Max() <= 4096; }))});
@@ -810,11 +834,7 @@ int main(int argc, char** argv)
     std::cout << "Terminal benchmark: " << settings.Vnconfig.string() << " in an 80x25 pty (xterm-256color, "
               << "C.UTF-8), " << settings.Runs << " runs per catalogue, " << settings.BurstKeys
               << " keys per CPU burst\n\n";
-    std::vector<SizeResults> all;
-    for (int count : settings.Sizes) {
-        std::cerr << "measuring " << count << " options...\n";
-        all.push_back(Measure(settings, count));
-    }
+    std::vector<SizeResults> all = MeasureAll(settings);
     std::vector<Row> rows = Table(all);
     PrintTable(rows);
     PrintDetails(all);
