@@ -74,7 +74,8 @@ public:
         previous_ = fs::current_path();
         fs::current_path(dir_);
         std::ofstream(options::CatalogueFileName, std::ios::binary) << bench::CatalogueText(CatalogueSize);
-        for (std::int64_t lines : LineCounts) std::ofstream(StartupFileFor(lines), std::ios::binary) << StartupText(lines);
+        for (std::int64_t lines : LineCounts)
+            std::ofstream(StartupFileFor(lines), std::ios::binary) << StartupText(lines);
     }
     ~Workspace()
     {

@@ -469,7 +469,8 @@ struct SizeResults {
     Series TurnMs, TurnBytes, TurnBound, TurnRatio, TurnCheapest, TurnCheapestRatio;
     Series EscapeMs, ExitMs;
     Series CpuPerKeyUs, CpuPerToggleUs, CpuPerTurnUs, PeakKiB, AnonKiB;
-    std::string ToggleRaw, TurnRaw;
+    std::vector<std::string> ToggleRaws;  // the first toggle on and off
+    std::string TurnRaw;
     std::size_t TurnRawBound = 0, TurnRawCheapest = 0;
     std::vector<std::string> Notes;
 };
@@ -509,7 +510,8 @@ void RunQuit(const Settings& settings, Catalogue& catalogue, SizeResults& result
     Escape escape = PressLoneEscape(term);
     results.EscapeMs.Add(escape.EffectMs);
     results.ExitMs.Add(escape.ExitMs);
-    if (escape.ExitCode != 0) Note(results, "ESC with nothing changed ended with exit code " + std::to_string(escape.ExitCode));
+    if (escape.ExitCode != 0)
+        Note(results, "ESC with nothing changed ended with exit code " + std::to_string(escape.ExitCode));
 }
 
 // A start, toggles and page turns measured one by one, a burst of keys for
@@ -555,7 +557,7 @@ void RunKeys(const Settings& settings, Catalogue& catalogue, SizeResults& result
         results.ToggleMs.Add(step.Ms);
         results.ToggleBytes.Add(static_cast<double>(step.Bytes));
         results.ToggleBound.Add(static_cast<double>(bound));
-        if (results.ToggleRaw.empty()) results.ToggleRaw = step.Raw;
+        if (results.ToggleRaws.size() < 2) results.ToggleRaws.push_back(step.Raw);
     }
     for (int i = 0; i < 2; ++i) {
         Screen before = Snapshot(term);
@@ -564,7 +566,8 @@ void RunKeys(const Settings& settings, Catalogue& catalogue, SizeResults& result
         std::size_t bound = LowerBound(before, after);
         std::size_t cheapest = CheapestMoves(before, after);
         results.TurnCheapest.Add(static_cast<double>(cheapest));
-        results.TurnCheapestRatio.Add(static_cast<double>(step.Bytes) / static_cast<double>(std::max<std::size_t>(cheapest, 1)));
+        results.TurnCheapestRatio.Add(static_cast<double>(step.Bytes) /
+                                      static_cast<double>(std::max<std::size_t>(cheapest, 1)));
         results.TurnMs.Add(step.Ms);
         results.TurnBytes.Add(static_cast<double>(step.Bytes));
         results.TurnBound.Add(static_cast<double>(bound));
@@ -770,9 +773,8 @@ void PrintDetails(const std::vector<SizeResults>& all)
                   << ")\n";
     for (const SizeResults& r : all) {
         std::cout << "\n" << r.Options << " options:\n";
-        if (!r.ToggleRaw.empty())
-            std::cout << "  first toggle wrote " << r.ToggleRaw.size() << " bytes: \"" << Escaped(r.ToggleRaw)
-                      << "\"\n";
+        for (const std::string& raw : r.ToggleRaws)
+            std::cout << "  a toggle wrote " << raw.size() << " bytes: \"" << Escaped(raw) << "\"\n";
         if (!r.TurnRaw.empty()) {
             std::string shown = Escaped(r.TurnRaw);
             if (shown.size() > 1500) shown = shown.substr(0, 1500) + "...";
