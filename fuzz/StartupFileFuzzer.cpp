@@ -1,0 +1,143 @@
+// The startup file reader on arbitrary bytes against a fixed catalogue, and the
+// round trip through the writer: what was read, written and read again stays.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "fuzz/FuzzDirectory.h"
+#include "options/IoHalt.h"
+#include "options/OptionCatalogue.h"
+#include "options/OptionTable.h"
+#include "options/StartupFile.h"
+#include "options/TextHelpers.h"
+
+namespace {
+
+constexpr const char* StartupName = "Startup.bbs";
+constexpr const char* BackupName = "Startup.bak";
+
+// Names that begin other names, a switch before a longer number name, blanks
+// and case to trim, an accented keyword, a cut keyword, entries with no value,
+// and a number option with an empty Name. No Name holds a blank, so a written
+// line can only be taken by the entry it was written for.
+constexpr const char* CatalogueLines[] = {
+    "COMPORT,#,Serial port number,",
+    "MODEMINIT,Y,Send the modem initialisation string,",
+    "FIFOBUFFER,n,Use the FIFO buffer,",
+    "NODE,#,Node number,",
+    "NODES,#,Number of nodes,",
+    "LOG,Y,Keep a log,",
+    "LOGLEVEL,#,Detail of the log,",
+    "--------,-,------ separator ------,",
+    " \tmaxusers \t,#,Size of the user file,",
+    ("\x82" "cran,y,Accented keyword,"),
+    "SWITCHWITHAVERYLONGKEYWORD_ABCDEFGHIJKLMNOPQRSTUVWXYZ,N,Keyword cut to forty,",
+    "TIMELIMIT,#minutes,Kind taken from a word,",
+    "ASKPHONE, Y,A blank kind: no value,",
+    "#",
+};
+
+options::OptionTable MakeCatalogue() {
+    options::OptionTable table;
+    for (const char* line : CatalogueLines) options::ParseOptionLine(line, table.Entries.emplace_back());
+    return table;
+}
+
+std::string Printable(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 32 && u < 127 && c != '\\') {
+            out += c;
+        } else {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\x%02X", u);
+            out += buffer;
+        }
+    }
+    return out;
+}
+
+[[noreturn]] void Broken(const std::string& what) {
+    std::fprintf(stderr, "%s\n", what.c_str());
+    std::abort();
+}
+
+bool IsSwitch(char kind) { return kind == 'Y' || kind == 'N'; }
+
+// The lines the writer owes the table, each ending in CR LF.
+std::string ExpectedFile(const options::OptionTable& table) {
+    std::string file;
+    for (const options::OptionEntry& e : table.Entries) {
+        if ((e.Kind == 'Y' && e.Value == 0) || (e.Kind == 'N' && e.Value != 0)) {
+            file += e.Name + "\r\n";
+        } else if (e.Kind == '#' && e.Value != 0) {
+            file += e.Name + " " + std::to_string(e.Value) + "\r\n";
+        }
+    }
+    return file;
+}
+
+void CheckShape(const options::OptionTable& catalogue, const options::OptionTable& table, const char* when) {
+    if (table.Entries.size() != catalogue.Entries.size()) Broken(std::string(when) + ": entries added or removed");
+    for (std::size_t i = 0; i < table.Entries.size(); ++i) {
+        const options::OptionEntry& e = table.Entries[i];
+        const options::OptionEntry& c = catalogue.Entries[i];
+        if (e.Name != c.Name || e.Description != c.Description || e.Kind != c.Kind) {
+            Broken(std::string(when) + ": entry " + std::to_string(i) + " changed beyond its Value");
+        }
+        if (IsSwitch(e.Kind) && e.Value != 0 && e.Value != 1) {
+            Broken(std::string(when) + ": switch " + Printable(e.Name) + " holds " + std::to_string(e.Value));
+        }
+        if (e.Kind != '#' && !IsSwitch(e.Kind) && e.Value != c.Value) {
+            Broken(std::string(when) + ": entry " + std::to_string(i) + " without a value was changed");
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::EnterScratchDirectory();
+    // Built once: the catalogue is the same for every input.
+    static const options::OptionTable catalogue = MakeCatalogue();
+
+    fuzz::RemoveIfThere(BackupName);
+    fuzz::WriteWholeFile(StartupName, data, size);
+
+    options::OptionTable first = catalogue;
+    options::ReadStartupFile(first, StartupName);
+    CheckShape(catalogue, first, "first read");
+
+    try {
+        if (!options::WriteStartupFile(first, StartupName)) Broken("the writer found no startup file to keep");
+    } catch (const options::IoHalt& halt) {
+        Broken("unexpected halt while saving: " + options::HaltLine(halt) + " (" + halt.Detail + ")");
+    }
+
+    std::string backup;
+    if (!fuzz::ReadWholeFile(BackupName, backup)) Broken("no backup after the save");
+    if (backup != std::string_view(reinterpret_cast<const char*>(data), size)) Broken("the backup differs from the old file");
+    std::string written;
+    if (!fuzz::ReadWholeFile(StartupName, written)) Broken("no startup file after the save");
+    const std::string expected = ExpectedFile(first);
+    if (written != expected) Broken("written \"" + Printable(written) + "\", expected \"" + Printable(expected) + "\"");
+
+    options::OptionTable second = catalogue;
+    options::ReadStartupFile(second, StartupName);
+    CheckShape(catalogue, second, "second read");
+    for (std::size_t i = 0; i < first.Entries.size(); ++i) {
+        const options::OptionEntry& e = first.Entries[i];
+        if (second.Entries[i].Value != e.Value) {
+            Broken("round trip of " + Printable(e.Name) + ": read " + std::to_string(e.Value) + ", read back " +
+                   std::to_string(second.Entries[i].Value));
+        }
+    }
+
+    fuzz::RemoveIfThere(BackupName);
+    fuzz::RemoveIfThere(StartupName);
+    return 0;
+}
