@@ -133,6 +133,8 @@ void WriteStartup(benchmark::State& state)
 // Keeps the runs for the summary and shows them as the console does.
 class Collector : public benchmark::ConsoleReporter {
 public:
+    // Plain text: the output is read in logs and pasted.
+    Collector() : ConsoleReporter(OO_None) {}
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {

@@ -16,5 +16,5 @@ echo "== Terminal benchmark =="
 "$build/bench/terminal_bench" "$@" || status=1
 echo
 echo "== Option data benchmark =="
-"$build/bench/option_data_bench" --benchmark_color=false || status=1
+"$build/bench/option_data_bench" || status=1
 exit $status
