@@ -562,7 +562,7 @@ std::unique_ptr<Backend> MakeCursesTerminal(std::ostream& err) {
     setup.Leave += terminfo::String("rmkx") + terminfo::String("cnorm") + alternateOff;
     setup.Encoding = charset == OutputCharset::Utf8 ? InputEncoding::Utf8 : InputEncoding::Latin1;
     setup.Keys = KeysFromTerminfo(type);
-    return std::make_unique<CursesTerminal>(fd, modes, std::move(setup), std::chrono::milliseconds(25));
+    return std::make_unique<CursesTerminal>(fd, modes, std::move(setup), std::chrono::milliseconds(20));
 }
 
 }  // namespace textui
