@@ -521,7 +521,7 @@ void PtyTerminal::Start(const StartOptions& options)
     size.ws_col = static_cast<unsigned short>(columns_);
     if (ioctl(master_, TIOCSWINSZ, &size) != 0) ThrowErrno("TIOCSWINSZ");
 
-    UniqueFd devNull, stdoutFile;
+    UniqueFd devNull, stdoutFile, stderrFile;
     if (options.StdinFromDevNull) {
         devNull = UniqueFd(open("/dev/null", O_RDONLY | O_CLOEXEC));
         if (devNull.Get() < 0) ThrowErrno("open /dev/null");
@@ -530,8 +530,13 @@ void PtyTerminal::Start(const StartOptions& options)
         stdoutFile = UniqueFd(open(options.StdoutFile->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
         if (stdoutFile.Get() < 0) ThrowErrno("open " + options.StdoutFile->string());
     }
+    if (options.StderrFile) {
+        stderrFile = UniqueFd(open(options.StderrFile->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        if (stderrFile.Get() < 0) ThrowErrno("open " + options.StderrFile->string());
+    }
     int stdinFd = options.StdinFromDevNull ? devNull.Get() : slave.Get();
     int stdoutFd = options.StdoutFile ? stdoutFile.Get() : slave.Get();
+    int stderrFd = options.StderrFile ? stderrFile.Get() : slave.Get();
     int slaveFd = slave.Get();
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_CLOEXEC) != 0) ThrowErrno("pipe2");
@@ -549,7 +554,7 @@ void PtyTerminal::Start(const StartOptions& options)
         };
         if (setsid() < 0) fail(0);
         if (ioctl(slaveFd, TIOCSCTTY, 0) != 0) fail(1);
-        if (dup2(stdinFd, 0) < 0 || dup2(stdoutFd, 1) < 0 || dup2(slaveFd, 2) < 0) fail(2);
+        if (dup2(stdinFd, 0) < 0 || dup2(stdoutFd, 1) < 0 || dup2(stderrFd, 2) < 0) fail(2);
         struct sigaction byDefault {};
         byDefault.sa_handler = SIG_DFL;
         for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &byDefault, nullptr);

@@ -142,6 +142,8 @@ struct StartOptions {
     // The child's standard output goes to this file instead of the terminal
     // (created or truncated), so closing lines can be checked as bytes.
     std::optional<std::filesystem::path> StdoutFile;
+    // Likewise for standard error, so its lines can be told from standard output's.
+    std::optional<std::filesystem::path> StderrFile;
     bool StdinFromDevNull = false;
     // The pty's modes before the child starts; the kernel's defaults with
     // IUTF8 set, as a UTF-8 terminal starts, when not given.
