@@ -1,0 +1,273 @@
+// Whole runs of the built program in a pty, over a small catalogue written
+// inline: the files written and found again, keys sent step by step with what
+// each must bring on the screen, and the screen as the program last drew it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/PtyTerminal.h"
+#include "tests/terminal/TerminalFixture.h"
+#include "tests/terminal/VnconfigFixture.h"
+
+namespace support {
+
+using namespace std::chrono_literals;
+
+// Generous: a loaded build machine may be slow, and every wait ends as soon
+// as its screen is there.
+constexpr std::chrono::milliseconds RunTimeout = 20s;
+
+// Four options, one of each sort; the startup file names three of them out of
+// catalogue order, one in lower case, and one keyword the catalogue lacks.
+constexpr const char* SmallCatalogue =
+    "* Keyword, kind, description,\r\n"
+    "COMPORT,#,Serial port number of the modem,\r\n"
+    "MODEMINIT,Y,Send the modem initialisation string,\r\n"
+    "FIFOBUFFER,N,Use the FIFO buffer of the serial port,\r\n"
+    "NODES,#,Number of nodes the board runs,\r\n";
+constexpr const char* SmallStartup = "NODES 4\r\nfifobuffer\r\nHOTKEYS\r\nCOMPORT 2\r\n";
+constexpr const char* ComportText = "Serial port number of the modem";
+constexpr const char* ModemInitText = "Send the modem initialisation string";
+constexpr const char* FifoText = "Use the FIFO buffer of the serial port";
+constexpr const char* NodesText = "Number of nodes the board runs";
+
+constexpr const char* SaveQuestionText = "   There were changes made. Save them? (Y/n) - ";
+constexpr const char* NumberPromptText = "Input Value (Press ENTER for default)-";
+
+// Every file under a directory by its path relative to it, with its bytes.
+using FileMap = std::map<std::string, std::string>;
+
+inline FileMap FilesUnder(const std::filesystem::path& dir)
+{
+    FileMap files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        if (entry.is_directory()) continue;
+        files[entry.path().lexically_relative(dir).generic_string()] = ReadFile(entry.path());
+    }
+    return files;
+}
+
+inline std::string Describe(const FileMap& files)
+{
+    std::string out;
+    for (const auto& [name, bytes] : files) {
+        out += "  " + name + ": \"";
+        for (char c : bytes) out += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
+        out += "\"\n";
+    }
+    return out.empty() ? "  (no files)\n" : out;
+}
+
+inline std::string Repeat(const std::string& text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+// A row's text padded with blanks to the screen's width.
+inline std::string FullRow(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
+
+// An option line as the page shows it from screen column 2 on.
+inline std::string OptionLine(char letter, const std::string& description, const std::string& value)
+{
+    std::string line = std::string(7, ' ') + letter + " - " + description;
+    if (description.size() < 50) line += std::string(50 - description.size(), ' ');
+    return value.empty() ? line : line + "  " + value;
+}
+
+// Text that stands at a place on the screen, and its attribute where it matters.
+struct Shown {
+    int Column = 1;
+    int Row = 1;
+    std::string Text = {};
+    std::optional<std::uint8_t> Attribute = std::nullopt;
+};
+
+// So many cells of text from (column, row) on, as the emulator shows them.
+inline std::string CellsAt(const PtyTerminal& term, int column, int row, std::size_t cells)
+{
+    std::string text;
+    for (int c = column; c <= term.Columns() && cells > 0; ++c, --cells) text += term.CellAt(c, row).Text;
+    return text;
+}
+
+inline std::size_t CellCount(const std::string& utf8)
+{
+    std::size_t cells = 0;
+    for (unsigned char c : utf8) cells += (c & 0xC0) != 0x80;
+    return cells;
+}
+
+inline bool Shows(const PtyTerminal& term, const Shown& shown)
+{
+    return CellsAt(term, shown.Column, shown.Row, CellCount(shown.Text)) == shown.Text;
+}
+
+inline void ExpectAttribute(const PtyTerminal& term, const Shown& shown)
+{
+    if (!shown.Attribute) return;
+    const int cells = static_cast<int>(CellCount(shown.Text));
+    for (int c = shown.Column; c < shown.Column + cells; ++c) {
+        const Cell cell = term.CellAt(c, shown.Row);
+        EXPECT_EQ(cell.PcAttribute(), shown.Attribute)
+            << "at column " << c << ", row " << shown.Row << " of \"" << shown.Text << "\": foreground "
+            << Describe(cell.Foreground) << ", background " << Describe(cell.Background)
+            << (cell.Bold ? ", bold" : "");
+        if (cell.PcAttribute() != shown.Attribute) return;  // one message a text is enough
+    }
+}
+
+// Keys as a terminal sends them, then what must be on the screen before the
+// next keys go; nothing to wait for when the keys end the run.
+struct Step {
+    std::string Keys = {};
+    std::vector<Shown> Wait = {};
+    std::optional<std::pair<int, int>> Cursor = std::nullopt;  // column, row
+};
+
+inline void RunSteps(PtyTerminal& term, const std::vector<Step>& steps)
+{
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        if (!step.Keys.empty()) term.Send(step.Keys);
+        if (step.Wait.empty() && !step.Cursor) continue;
+        std::string what = "step " + std::to_string(i + 1) + ":";
+        for (const Shown& shown : step.Wait)
+            what += " \"" + shown.Text + "\" at column " + std::to_string(shown.Column) + ", row " +
+                    std::to_string(shown.Row) + ";";
+        if (step.Cursor)
+            what += " the cursor at column " + std::to_string(step.Cursor->first) + ", row " +
+                    std::to_string(step.Cursor->second);
+        term.WaitFor(
+            [&](const PtyTerminal& t) {
+                for (const Shown& shown : step.Wait) {
+                    if (!Shows(t, shown)) return false;
+                }
+                return !step.Cursor ||
+                       (t.CursorColumn() == step.Cursor->first && t.CursorRow() == step.Cursor->second);
+            },
+            what, RunTimeout);
+        for (const Shown& shown : step.Wait) ExpectAttribute(term, shown);
+    }
+}
+
+// The first page of the small catalogue, once the program has drawn it.
+inline Step FirstPage(const std::string& comport = "2", const std::string& modemInit = "Yes")
+{
+    return {"",
+            {{34, 4, "Options To Set", 0x4E},
+             {2, 5, OptionLine('A', ComportText, comport), 0x0F},
+             {2, 6, OptionLine('B', ModemInitText, modemInit), 0x0F},
+             {2, 7, OptionLine('C', FifoText, "Yes"), 0x0F},
+             {2, 8, OptionLine('D', NodesText, "4"), 0x0F},
+             {2, 9, std::string(68, ' ')},
+             {70, 19, "Page 1/1", 0x0B},
+             {35, 21, "Instructions", 0x4E}}};
+}
+
+// Presses a letter and waits for the page to show that option's new value.
+inline Step Select(char letter, const std::string& description, const std::string& value)
+{
+    const int row = 5 + (letter - 'a');
+    return {std::string(1, letter), {{2, row, OptionLine(static_cast<char>(letter - 'a' + 'A'), description, value), 0x0F}}};
+}
+
+// ESC, and the save question alone on the blank screen, the cursor after it.
+inline Step EscToSaveQuestion()
+{
+    return {"\x1b",
+            {{1, 9, FullRow("")},
+             {10, 10, "╒" + Repeat("═", 23), 0x2E},
+             {34, 10, "Changes Made", 0x4E},
+             {46, 10, Repeat("═", 24) + "╕", 0x2E},
+             {10, 12, "│", 0x2E},
+             {11, 12, "  " + std::string(SaveQuestionText) + std::string(10, ' '), 0x0F},
+             {70, 12, "│", 0x2E},
+             {10, 15, "╘", 0x2E},
+             {1, 16, FullRow("")}},
+            std::pair{60, 12}};
+}
+
+// The number entry window of an option, waiting with empty input.
+inline std::vector<Shown> NumberDialog(const std::string& name)
+{
+    const std::string header = "Number Entry for " + name;
+    return {{10 + static_cast<int>(61 - header.size()) / 2, 10, header, 0x4E},
+            {10, 10, "╒", 0x2E},
+            {11, 12, "  " + std::string(NumberPromptText) + std::string(19, ' '), 0x0F},
+            {70, 15, "╛", 0x2E}};
+}
+
+// The program's output until it left its alternate screen, replayed into a
+// terminal of its own: the screen as the program last drew it, which the
+// terminal under test no longer shows.
+inline std::unique_ptr<PtyTerminal> ReplayUntilLeft(const PtyTerminal& term, const std::filesystem::path& file)
+{
+    std::string output = term.AllOutput();
+    const std::size_t left = output.rfind("\x1b[?1049l");
+    if (left != std::string::npos) output.erase(left);
+    WriteFile(file, output);
+    StartOptions options;
+    options.Argv = {"/bin/cat", file.string()};
+    options.Columns = term.Columns();
+    options.Rows = term.Rows();
+    auto replay = std::make_unique<PtyTerminal>(options);
+    replay->WaitForExit(RunTimeout);
+    return replay;
+}
+
+// A run in a scratch directory of the test's own files; the program's
+// standard output and error, when sent to files, go to a second one.
+class RunFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!VnconfigBinary()) GTEST_SKIP() << "vnconfig is not built";
+    }
+
+    const std::filesystem::path& Dir() const { return dir_.Path(); }
+    std::filesystem::path Io(const std::string& name) const { return io_.Path() / name; }
+
+    void Put(const FileMap& files) const
+    {
+        for (const auto& [name, bytes] : files) {
+            const std::filesystem::path path = Dir() / name;
+            std::filesystem::create_directories(path.parent_path());
+            WriteFile(path, bytes);
+        }
+    }
+
+    FileMap Files() const { return FilesUnder(Dir()); }
+
+    StartOptions Options(const std::vector<std::string>& arguments = {}) const
+    {
+        StartOptions options;
+        options.Argv = {VnconfigBinary()->string()};
+        options.Argv.insert(options.Argv.end(), arguments.begin(), arguments.end());
+        options.WorkingDirectory = Dir();
+        return options;
+    }
+
+    PtyTerminal& Start(const StartOptions& options)
+    {
+        terminal_ = std::make_unique<PtyTerminal>(options);
+        return *terminal_;
+    }
+
+    ScratchDirectory dir_;
+    ScratchDirectory io_;
+    std::unique_ptr<PtyTerminal> terminal_;
+};
+
+}  // namespace support
