@@ -1,0 +1,244 @@
+// Every step of the save failing for real, and what each failure leaves on disk.
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/failures/FailureFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace failures {
+namespace {
+
+// The catalogue, the startup file before the save and the one the save writes
+// after option B (FIFO, on by default) is switched off.
+struct Contents {
+    std::string Catalogue;
+    std::string OldStartup;
+    std::string NewStartup;
+};
+
+Contents ShortContents() {
+    return {"* The options of the failure tests\r\n"
+            "COMPORT,#,Serial port number,\r\n"
+            "FIFO,Y,Use the FIFO buffer,\r\n"
+            "BULLETINS,N,Show new bulletins,\r\n",
+            // A line that names no option: after a save it is only in the backup.
+            "comport 2\r\nOLDLINE\r\n", "COMPORT 2\r\nFIFO\r\n"};
+}
+
+// Two hundred more switches that the old file turns on, so the new file
+// runs to two pages of 4 KiB.
+Contents LongContents() {
+    Contents contents = ShortContents();
+    for (int i = 0; i < 200; ++i) {
+        char name[48];
+        std::snprintf(name, sizeof name, "LONGSWITCH%030d", i);
+        contents.Catalogue += std::string(name) + ",N,Long switch " + std::to_string(i) + ",\r\n";
+        contents.OldStartup += std::string(name) + "\r\n";
+        contents.NewStartup += std::string(name) + "\r\n";
+    }
+    return contents;
+}
+
+enum class Needs { Nothing, PrivateMounts, ImmutableFiles };
+
+// What a case sets up: the files in the scratch directory, the sandbox's
+// steps and the program's arguments.
+struct Scene {
+    fs::path Root, Work;
+    const Contents& Files;
+    std::vector<std::string> Steps;
+    std::vector<std::string> Arguments;
+    fs::path StartupFile;  // where the old settings were
+};
+
+struct SaveCase {
+    const char* Name;
+    bool Long;  // LongContents, else ShortContents
+    Needs Requires;
+    void (*Prepare)(Scene&);
+    int ExitCode;
+    std::string Stdout;
+    // What the line on standard error gives as the cause; empty after a save.
+    const char* Cause;
+    // The files expected afterwards, from those before the run.
+    FileTree (*After)(FileTree before, const Scene&);
+};
+
+void Put(const fs::path& path, const std::string& bytes) { WriteFile(path, bytes); }
+
+FileTree Unchanged(FileTree before, const Scene&) { return before; }
+
+// The old startup file is "Startup.bak" now; the new one holds the first
+// kept bytes of the new settings, or is not there at all.
+FileTree BackedUp(FileTree before, const Scene& scene, std::optional<std::size_t> kept) {
+    for (auto it = before.begin(); it != before.end();) {
+        const bool backup = it->first.size() == std::string("work/startup.bak").size() &&
+                            strcasecmp(it->first.c_str(), "work/startup.bak") == 0;
+        it = backup ? before.erase(it) : std::next(it);
+    }
+    before.erase("work/Startup.bbs");
+    before["work/Startup.bak"] = scene.Files.OldStartup;
+    if (kept) before["work/Startup.bbs"] = scene.Files.NewStartup.substr(0, *kept);
+    return before;
+}
+
+FileTree Saved(FileTree before, const Scene& scene) { return BackedUp(std::move(before), scene, std::string::npos); }
+FileTree NotCreated(FileTree before, const Scene& scene) { return BackedUp(std::move(before), scene, std::nullopt); }
+FileTree Emptied(FileTree before, const Scene& scene) { return BackedUp(std::move(before), scene, 0); }
+
+const std::string Updated = "Old Startup.bbs renamed to startup.bak\r\nStartup file UPDATED!\r\n";
+
+// The disk of the full-disk cases: 64 KiB, of which a filler takes all but what is given back.
+void FullDisk(Scene& scene, const char* giveBack) {
+    scene.Steps = {"tmpfs", scene.Work.string(), "size=64k", "fill", (scene.Work / "Filler").string(), giveBack};
+}
+
+// The filler is the sandbox's; only its presence is the program's business.
+FileTree WithFiller(FileTree expected, const FileTree& after) {
+    if (after.count("work/Filler")) expected["work/Filler"] = after.at("work/Filler");
+    return expected;
+}
+
+const SaveCase SaveCases[] = {
+    {"Saves", false, Needs::Nothing, [](Scene&) {}, 0, Updated, "", Saved},
+    {"DeletesAnOldBackupOfAnyLetterCase", false, Needs::Nothing,
+     [](Scene& s) { Put(s.Work / "STARTUP.BAK", "BACKUP\r\n"); }, 0, Updated, "", Saved},
+
+    // Step 1: the old backup cannot be deleted.
+    {"BackupIsAMountPoint", false, Needs::PrivateMounts,
+     [](Scene& s) {
+         Put(s.Work / "startup.bak", "BACKUP\r\n");
+         s.Steps = {"busy", (s.Work / "startup.bak").string()};
+     },
+     5, HaltLine(5, "0002:0010"), "Cannot delete startup.bak: Device or resource busy", Unchanged},
+    {"BackupInAnImmutableDirectory", false, Needs::ImmutableFiles,
+     [](Scene& s) {
+         Put(s.Work / "startup.bak", "BACKUP\r\n");
+         s.Steps = {"tmpfs", s.Work.string(), "size=1m", "immutable", s.Work.string()};
+     },
+     5, HaltLine(5, "0002:0010"), "Cannot delete startup.bak: Operation not permitted", Unchanged},
+
+    // Step 2: the rename.
+    {"BackupIsReadOnly", false, Needs::Nothing,
+     [](Scene& s) {
+         Put(s.Work / "startup.bak", "BACKUP\r\n");
+         fs::permissions(s.Work / "startup.bak", fs::perms(0444));
+     },
+     5, HaltLine(5, "0002:0020"), "startup.bak is there already", Unchanged},
+    {"BackupIsADirectory", false, Needs::Nothing,
+     [](Scene& s) {
+         fs::create_directory(s.Work / "startup.bak");
+         Put(s.Work / "startup.bak" / "KEEP", "KEEP\r\n");
+     },
+     5, HaltLine(5, "0002:0020"), "startup.bak is there already", Unchanged},
+    // The name as written is deleted, the other one still takes the backup's name.
+    {"TwoBackupsInDifferentLetterCase", false, Needs::Nothing,
+     [](Scene& s) {
+         Put(s.Work / "STARTUP.BAK", "FIRST\r\n");
+         Put(s.Work / "startup.bak", "SECOND\r\n");
+     },
+     5, HaltLine(5, "0002:0020"), "STARTUP.BAK is there already",
+     [](FileTree before, const Scene&) {
+         before.erase("work/startup.bak");
+         return before;
+     }},
+    {"StartupFileOnAnotherFileSystem", false, Needs::PrivateMounts,
+     [](Scene& s) {
+         fs::remove(s.Work / "Startup.bbs");
+         fs::create_directory(s.Root / "other");
+         s.StartupFile = s.Root / "other" / "NODE2.BBS";
+         Put(s.StartupFile, s.Files.OldStartup);
+         s.Steps = {"tmpfs", s.Work.string(), "size=1m", "tmpfs", (s.Root / "other").string(), "size=1m"};
+         s.Arguments = {s.StartupFile.string()};
+     },
+     17, HaltLine(17, "0002:0020"), "Invalid cross-device link", Unchanged},
+    {"ReadOnlyFileSystem", false, Needs::PrivateMounts,
+     [](Scene& s) { s.Steps = {"read-only", s.Work.string()}; }, 150, HaltLine(150, "0002:0020"),
+     "Read-only file system", Unchanged},
+    // The backup cannot be opened for writing there, so it counts as not
+    // existing and then takes the name.
+    {"ReadOnlyFileSystemWithABackup", false, Needs::PrivateMounts,
+     [](Scene& s) {
+         Put(s.Work / "startup.bak", "BACKUP\r\n");
+         s.Steps = {"read-only", s.Work.string()};
+     },
+     5, HaltLine(5, "0002:0020"), "startup.bak is there already", Unchanged},
+
+    // Step 3: no inode left for the new file, while the rename needs none.
+    {"DirectoryFull", false, Needs::PrivateMounts,
+     [](Scene& s) {
+         // The root directory and the two files.
+         s.Steps = {"tmpfs", s.Work.string(), "size=1m,nr_inodes=3"};
+     },
+     5, HaltLine(5, "0002:0030"), "Cannot create Startup.bbs: No space left on device", NotCreated},
+
+    // Step 4: the lines.
+    {"DiskFull", false, Needs::PrivateMounts, [](Scene& s) { FullDisk(s, "0"); }, 101,
+     HaltLine(101, "0002:0040"), "Cannot write Startup.bbs: No space left on device", Emptied},
+    {"DiskFullPartWay", true, Needs::PrivateMounts,
+     [](Scene& s) { FullDisk(s, std::to_string(::sysconf(_SC_PAGESIZE)).c_str()); }, 101,
+     HaltLine(101, "0002:0040"), "Cannot write Startup.bbs: No space left on device",
+     [](FileTree before, const Scene& s) {
+         return BackedUp(std::move(before), s, static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)));
+     }},
+    {"FileSizeLimitZero", false, Needs::Nothing, [](Scene& s) { s.Steps = {"fsize", "0"}; }, 101,
+     HaltLine(101, "0002:0040"), "Cannot write Startup.bbs: File too large", Emptied},
+    {"FileSizeLimitInsideALine", true, Needs::Nothing, [](Scene& s) { s.Steps = {"fsize", "80"}; }, 101,
+     HaltLine(101, "0002:0040"), "Cannot write Startup.bbs: File too large",
+     [](FileTree before, const Scene& s) { return BackedUp(std::move(before), s, 80); }},
+    {"FileSizeLimitOneByteShort", true, Needs::Nothing,
+     [](Scene& s) { s.Steps = {"fsize", std::to_string(s.Files.NewStartup.size() - 1)}; }, 101,
+     HaltLine(101, "0002:0040"), "Cannot write Startup.bbs: File too large",
+     [](FileTree before, const Scene& s) {
+         return BackedUp(std::move(before), s, s.Files.NewStartup.size() - 1);
+     }},
+    {"FileSizeLimitJustEnough", true, Needs::Nothing,
+     [](Scene& s) { s.Steps = {"fsize", std::to_string(s.Files.NewStartup.size())}; }, 0, Updated, "", Saved},
+};
+
+class SaveFailureTest : public FailureTest, public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(SaveFailureTest, HaltsWithTheStepsErrorAndKeepsTheOldSettings) {
+    const SaveCase& c = GetParam();
+    if (c.Requires != Needs::Nothing) {
+        const Abilities abilities = ProbeAbilities();
+        if (!abilities.PrivateMounts || (c.Requires == Needs::ImmutableFiles && !abilities.ImmutableFiles))
+            GTEST_SKIP() << abilities.Why;
+    }
+    const Contents contents = c.Long ? LongContents() : ShortContents();
+    Scene scene{Root(), Work(), contents, {}, {}, Work() / "Startup.bbs"};
+    Put(Work() / "Vnconfig.dat", contents.Catalogue);
+    Put(Work() / "Startup.bbs", contents.OldStartup);
+    c.Prepare(scene);
+    const FileTree before = Files();
+
+    support::PtyTerminal& term = Start(Options(scene.Steps, scene.Arguments));
+    FlipSecondSwitchAndSave();
+    const support::ExitStatus exit = term.WaitForExit();
+
+    EXPECT_TRUE(exit.IsExitCode(c.ExitCode)) << exit.Describe() << "\n" << term.Dump();
+    EXPECT_EQ(c.Stdout, Stdout());
+    if (*c.Cause) {
+        EXPECT_NE(term.AllOutput().find(c.Cause), std::string::npos) << term.Dump();
+    }
+    const FileTree after = Files();
+    EXPECT_TRUE(SameTree(WithFiller(c.After(before, scene), after), after));
+    // Whatever failed, the old settings are still on disk in one of the two places.
+    const fs::path places[] = {scene.StartupFile, Work() / "Startup.bak"};
+    EXPECT_TRUE((fs::exists(places[0]) && ReadFile(places[0]) == contents.OldStartup) ||
+                (fs::exists(places[1]) && ReadFile(places[1]) == contents.OldStartup))
+        << "the old settings are lost";
+    EXPECT_TRUE(TerminalGivenBack(term));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachStep, SaveFailureTest, ::testing::ValuesIn(SaveCases),
+                         [](const ::testing::TestParamInfo<SaveCase>& info) { return info.param.Name; });
+
+}  // namespace
+}  // namespace failures
