@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,9 @@ const CatalogueCase CatalogueCases[] = {
      },
      254, "", "vnconfig: Vnconfig.dat lists more than 501 options; nothing was changed"},
 };
+
+// Named in test listings by the case, not by its bytes.
+void PrintTo(const CatalogueCase& c, std::ostream* out) { *out << c.Name; }
 
 class CatalogueFailureTest : public FailureTest, public ::testing::WithParamInterface<CatalogueCase> {};
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,9 @@ const SaveCase SaveCases[] = {
     {"FileSizeLimitJustEnough", true, Needs::Nothing,
      [](Scene& s) { s.Steps = {"fsize", std::to_string(s.Files.NewStartup.size())}; }, 0, Updated, "", Saved},
 };
+
+// Named in test listings by the case, not by its bytes.
+void PrintTo(const SaveCase& c, std::ostream* out) { *out << c.Name; }
 
 class SaveFailureTest : public FailureTest, public ::testing::WithParamInterface<SaveCase> {};
 
