@@ -244,5 +244,29 @@ TEST_P(SaveFailureTest, HaltsWithTheStepsErrorAndKeepsTheOldSettings) {
 INSTANTIATE_TEST_SUITE_P(EachStep, SaveFailureTest, ::testing::ValuesIn(SaveCases),
                          [](const ::testing::TestParamInfo<SaveCase>& info) { return info.param.Name; });
 
+// The save itself goes through; only the closing lines find no room, so the
+// halt line goes to standard error instead.
+TEST_F(FailureTest, ClosingLinesOnAFullDevice) {
+    const Contents contents = ShortContents();
+    WriteFile(Work() / "Vnconfig.dat", contents.Catalogue);
+    WriteFile(Work() / "Startup.bbs", contents.OldStartup);
+    support::StartOptions options = Options({});
+    options.StdoutFile = "/dev/full";
+    support::PtyTerminal& term = Start(options);
+    FlipSecondSwitchAndSave();
+    const support::ExitStatus exit = term.WaitForExit();
+
+    EXPECT_TRUE(exit.IsExitCode(101)) << exit.Describe() << "\n" << term.Dump();
+    EXPECT_NE(term.AllOutput().find("Runtime error 101 at 0004:0010. vnconfig: standard output could not be written"),
+              std::string::npos)
+        << term.Dump();
+    EXPECT_TRUE(SameTree({{"work/", ""},
+                          {"work/Vnconfig.dat", contents.Catalogue},
+                          {"work/Startup.bbs", contents.NewStartup},
+                          {"work/Startup.bak", contents.OldStartup}},
+                         Files()));
+    EXPECT_TRUE(TerminalGivenBack(term));
+}
+
 }  // namespace
 }  // namespace failures
