@@ -87,8 +87,10 @@ FileTree ReadTree(const fs::path& root) {
             tree[name] = "-> " + fs::read_symlink(entry.path()).string();
         } else if (entry.is_directory()) {
             tree[name + "/"] = "";
+        } else if (std::ifstream in(entry.path(), std::ios::binary); in) {
+            tree[name] = {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         } else {
-            tree[name] = ReadFile(entry.path());
+            tree[name] = "(cannot be read)";
         }
     }
     return tree;

@@ -16,7 +16,8 @@
 namespace failures {
 
 // Every entry under a directory by its relative path: a file's bytes, a
-// directory as "name/" with no bytes, a symbolic link as "-> target".
+// directory as "name/" with no bytes, a symbolic link as "-> target", and a
+// file that we may not read as "(cannot be read)".
 using FileTree = std::map<std::string, std::string>;
 
 FileTree ReadTree(const std::filesystem::path& root);
