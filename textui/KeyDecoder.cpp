@@ -418,7 +418,10 @@ KeyDecoder::Step KeyDecoder::DecodeEscape(std::string_view bytes, bool flush) co
 KeyDecoder::Step KeyDecoder::DecodeText(std::string_view bytes, bool flush) const {
     const auto first = static_cast<unsigned char>(bytes[0]);
     const auto asKey = [](char32_t codePoint) -> std::optional<KeyCode> {
-        if (const auto byte = UnicodeToCp437(codePoint)) return KeyCode{*byte, 0};
+        // The glyphs code page 437 shows for control codes ("←" is ESC's) are
+        // not typed characters: taken as keys they would act as ESC or Enter.
+        const auto byte = UnicodeToCp437(codePoint);
+        if (byte && *byte >= 0x80) return KeyCode{*byte, 0};
         return std::nullopt;
     };
     if (encoding_ == InputEncoding::Latin1) {

@@ -215,6 +215,8 @@ TEST(KeyDecoder, TextBecomesCodePage437) {
         {"\xC3\x91", {{0xA5, 0}}},           // Ñ
         {"\xE2\x95\x90", {{0xCD, 0}}},       // ═
         {"\xE2\x82\xAC" "a", {{'a', 0x1E}}}, // € is not in the code page
+        {"\xE2\x86\x90" "a", {{'a', 0x1E}}}, // ← is only ESC's glyph
+        {"\xE2\x99\xAA\xE2\x8C\x82", {}},     // ♪ (Enter's glyph), ⌂
         {"\xF0\x9F\x98\x80" "b", {{'b', 0x30}}},
         {"\xC3" "a", {{'a', 0x1E}}},         // cut short
         {"\x80\xBF" "c", {{'c', 0x2E}}},     // stray continuation bytes
