@@ -33,7 +33,7 @@ Contents ShortContents() {
 }
 
 // Two hundred more switches that the old file turns on, so the new file
-// runs to two pages of 4 KiB.
+// runs past two pages of 4 KiB.
 Contents LongContents() {
     Contents contents = ShortContents();
     for (int i = 0; i < 200; ++i) {
