@@ -11,6 +11,7 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using support::FileMap;
 using support::FullRow;
 using support::PtyTerminal;
@@ -300,6 +301,33 @@ TEST_P(Run, EndsAsExpected)
             EXPECT_EQ(last->RowTextTrimmed(row), "") << "row " << row << " of the program's screen as it was left:\n"
                                                      << last->Dump();
         }
+    }
+}
+
+using CtrlBreakRace = support::RunFixture;
+
+// Ctrl+C makes the terminal throw away the input not yet read. Keys typed
+// just before it can wake the program for input that is then gone: the break
+// must still end the run at once, not wait for a further key. The moment is
+// a matter of luck, hence the attempts, as many as a few seconds allow.
+TEST_F(CtrlBreakRace, KeysTypedJustBeforeDoNotHoldItUp)
+{
+    Put(SmallFiles);
+    const auto end = support::Clock::now() + 5s;
+    for (int attempt = 1; attempt <= 200 && (attempt == 1 || support::Clock::now() < end); ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        PtyTerminal& term = Start(Options());
+        support::RunSteps(term, {support::FirstPage(), {"a", support::NumberDialog("COMPORT")}});
+        term.Send("12");
+        term.Send("\x03");
+        support::ExitStatus status;
+        try {
+            status = term.WaitForExit(10s);
+        } catch (const support::TerminalError& error) {
+            FAIL() << "the break was not taken: " << error.what();
+        }
+        ASSERT_TRUE(status.IsExitCode(255)) << status.Describe() << "\n" << term.Dump();
+        ASSERT_EQ(Files(), SmallFiles) << support::Describe(Files());
     }
 }
 

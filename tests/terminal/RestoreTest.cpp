@@ -1,0 +1,219 @@
+// The terminal given back as the program found it, however the run ends; and
+// the program on its controlling terminal whatever its standard streams are.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/terminal/RunFixture.h"
+
+namespace {
+
+using support::FileMap;
+using support::PtyTerminal;
+using support::Step;
+
+const FileMap SmallFiles = {{"Vnconfig.dat", support::SmallCatalogue}, {"Startup.bbs", support::SmallStartup}};
+const FileMap Saved = {{"Vnconfig.dat", support::SmallCatalogue},
+                       {"Startup.bak", support::SmallStartup},
+                       {"Startup.bbs", "COMPORT 2\r\nMODEMINIT\r\nFIFOBUFFER\r\nNODES 4\r\n"}};
+
+// Modes a fresh pty starts with, changed where a program that sets "sane"
+// modes on its way out instead of the ones it found would differ.
+termios UnusualModes()
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) throw std::runtime_error("no pty");
+    const int slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios modes{};
+    const bool got = slave >= 0 && tcgetattr(slave, &modes) == 0;
+    if (slave >= 0) close(slave);
+    close(master);
+    if (!got) throw std::runtime_error("cannot read a pty's modes");
+    modes.c_iflag |= IUTF8 | IXANY;
+    modes.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL | ECHOKE);
+    modes.c_cc[VERASE] = 0x08;
+    modes.c_cc[VKILL] = 0x18;
+    return modes;
+}
+
+// No core file of a SIGQUIT may land in the directory under test.
+class NoCoreFiles {
+public:
+    NoCoreFiles()
+    {
+        getrlimit(RLIMIT_CORE, &previous_);
+        rlimit none = previous_;
+        none.rlim_cur = 0;
+        setrlimit(RLIMIT_CORE, &none);
+    }
+    ~NoCoreFiles() { setrlimit(RLIMIT_CORE, &previous_); }
+    NoCoreFiles(const NoCoreFiles&) = delete;
+    NoCoreFiles& operator=(const NoCoreFiles&) = delete;
+
+private:
+    rlimit previous_{};
+};
+
+struct Ending {
+    const char* Name = "";
+    FileMap Before = {};
+    std::vector<Step> Steps = {};
+    int Signal = 0;  // sent from outside after the steps; the program then ends by it
+    int ExitCode = 0;
+    FileMap After = {};
+};
+
+const Step FlipModemInit = support::Select('b', support::ModemInitText, "No");
+
+const std::vector<Ending> Endings = {
+    {.Name = "EscWithoutChange", .Before = SmallFiles, .Steps = {support::FirstPage(), {"\x1b"}}, .After = SmallFiles},
+    {.Name = "Saved",
+     .Before = SmallFiles,
+     .Steps = {support::FirstPage(), FlipModemInit, support::EscToSaveQuestion(), {"y"}},
+     .After = Saved},
+    {.Name = "NotSaved",
+     .Before = SmallFiles,
+     .Steps = {support::FirstPage(), FlipModemInit, support::EscToSaveQuestion(), {"n"}},
+     .After = SmallFiles},
+    {.Name = "HaltWithoutCatalogue",
+     .Before = {{"Startup.bbs", support::SmallStartup}},
+     .ExitCode = 2,
+     .After = {{"Startup.bbs", support::SmallStartup}}},
+    {.Name = "CtrlBreak",
+     .Before = SmallFiles,
+     .Steps = {support::FirstPage(), {"\x03"}, {"\x1b"}},
+     .ExitCode = 255,
+     .After = SmallFiles},
+    {.Name = "CtrlBreakInTheNumberDialog",
+     .Before = SmallFiles,
+     .Steps = {support::FirstPage(), {"a", support::NumberDialog("COMPORT")}, {"12", {{51, 12, "12"}}}, {"\x03"}},
+     .ExitCode = 255,
+     .After = SmallFiles},
+    {.Name = "Sigterm", .Before = SmallFiles, .Steps = {support::FirstPage()}, .Signal = SIGTERM, .After = SmallFiles},
+    {.Name = "Sighup", .Before = SmallFiles, .Steps = {support::FirstPage()}, .Signal = SIGHUP, .After = SmallFiles},
+    {.Name = "Sigquit", .Before = SmallFiles, .Steps = {support::FirstPage()}, .Signal = SIGQUIT, .After = SmallFiles},
+    {.Name = "SigtermWhileTheQuestionWaits",
+     .Before = SmallFiles,
+     .Steps = {support::FirstPage(), FlipModemInit, support::EscToSaveQuestion()},
+     .Signal = SIGTERM,
+     .After = SmallFiles},
+};
+
+void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.Name; }
+
+class TerminalGivenBack : public support::RunFixture, public ::testing::WithParamInterface<Ending> {};
+
+INSTANTIATE_TEST_SUITE_P(Endings, TerminalGivenBack, ::testing::ValuesIn(Endings),
+                         [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.Name); });
+
+TEST_P(TerminalGivenBack, AsItWasFound)
+{
+    const Ending& ending = GetParam();
+    Put(ending.Before);
+    support::StartOptions options = Options();
+    options.InitialModes = UnusualModes();
+    const NoCoreFiles noCore;
+    PtyTerminal& term = Start(options);
+    ASSERT_EQ(term.ModesBeforeStart().c_cc[VERASE], 0x08) << "the pty did not take the modes";
+    support::RunSteps(term, ending.Steps);
+    if (ending.Signal != 0) term.SendSignal(ending.Signal);
+    const support::ExitStatus status = term.WaitForExit(support::RunTimeout);
+
+    if (ending.Signal != 0) {
+        EXPECT_TRUE(status.Signalled && status.Signal == ending.Signal) << status.Describe();
+    } else {
+        EXPECT_TRUE(status.IsExitCode(ending.ExitCode)) << status.Describe() << "\n" << term.Dump();
+    }
+    EXPECT_TRUE(support::TerminalRestored(term));
+    EXPECT_EQ(Files(), ending.After) << support::Describe(Files());
+}
+
+using Streams = support::RunFixture;
+
+// The screen and the keyboard are the controlling terminal, not the standard streams.
+TEST_F(Streams, WorksWithStdinFromDevNullAndStdoutToAFile)
+{
+    Put(SmallFiles);
+    support::StartOptions options = Options();
+    options.StdinFromDevNull = true;
+    options.StdoutFile = Io("stdout");
+    PtyTerminal& term = Start(options);
+    support::RunSteps(term, {support::FirstPage(), FlipModemInit, support::EscToSaveQuestion(), {"y"}});
+    const support::ExitStatus status = term.WaitForExit(support::RunTimeout);
+
+    EXPECT_TRUE(status.IsExitCode(0)) << status.Describe() << "\n" << term.Dump();
+    EXPECT_EQ(support::ReadFile(Io("stdout")), "Old Startup.bbs renamed to startup.bak\r\nStartup file UPDATED!\r\n");
+    EXPECT_EQ(Files(), Saved) << support::Describe(Files());
+    EXPECT_TRUE(support::TerminalRestored(term));
+}
+
+// Waits for a child of a plain fork, killing it when it outlasts the timeout.
+int WaitForChild(pid_t pid, std::chrono::milliseconds timeout, bool& timedOut)
+{
+    const int pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    pollfd ended{pidFd, POLLIN, 0};
+    timedOut = pidFd >= 0 && poll(&ended, 1, static_cast<int>(timeout.count())) == 0;
+    if (pidFd >= 0) close(pidFd);
+    if (timedOut) kill(pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+TEST_F(Streams, WithoutAnyTerminalEndsAtOnce)
+{
+    Put(SmallFiles);
+    const std::string binary = support::VnconfigBinary()->string();
+    const std::string dir = Dir().string();
+    const std::string out = Io("stdout").string();
+    const std::string err = Io("stderr").string();
+    std::vector<std::string> envStrings = {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
+                                           "PATH=/usr/local/bin:/usr/bin:/bin"};
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        if (const char* value = std::getenv(name)) envStrings.push_back(std::string(name) + "=" + value);
+    }
+    std::vector<char*> envp;
+    for (std::string& s : envStrings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::string argv0 = binary;
+    char* argv[] = {argv0.data(), nullptr};
+
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0) << std::strerror(errno);
+    if (pid == 0) {
+        // A new session has no controlling terminal; none of the streams is one.
+        const int in = open("/dev/null", O_RDONLY);
+        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (setsid() < 0 || in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 ||
+            chdir(dir.c_str()) != 0)
+            _exit(126);
+        execve(argv[0], argv, envp.data());
+        _exit(127);
+    }
+    bool timedOut = false;
+    const int status = WaitForChild(pid, support::RunTimeout, timedOut);
+
+    ASSERT_FALSE(timedOut) << "the program waited for a terminal that is not there";
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(support::ReadFile(out), "");
+    EXPECT_NE(support::ReadFile(err).find("terminal"), std::string::npos) << support::ReadFile(err);
+    EXPECT_EQ(Files(), SmallFiles) << support::Describe(Files());
+}
+
+}  // namespace
