@@ -22,10 +22,10 @@
 namespace {
 
 using support::FileMap;
+using support::SmallFiles;
 using support::PtyTerminal;
 using support::Step;
 
-const FileMap SmallFiles = {{"Vnconfig.dat", support::SmallCatalogue}, {"Startup.bbs", support::SmallStartup}};
 const FileMap Saved = {{"Vnconfig.dat", support::SmallCatalogue},
                        {"Startup.bak", support::SmallStartup},
                        {"Startup.bbs", "COMPORT 2\r\nMODEMINIT\r\nFIFOBUFFER\r\nNODES 4\r\n"}};

@@ -47,6 +47,9 @@ constexpr const char* NumberPromptText = "Input Value (Press ENTER for default)-
 // Every file under a directory by its path relative to it, with its bytes.
 using FileMap = std::map<std::string, std::string>;
 
+// The small catalogue and its startup file, as a test puts them in its directory.
+inline const FileMap SmallFiles = {{"Vnconfig.dat", SmallCatalogue}, {"Startup.bbs", SmallStartup}};
+
 inline FileMap FilesUnder(const std::filesystem::path& dir)
 {
     FileMap files;

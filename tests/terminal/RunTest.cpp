@@ -13,6 +13,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using support::FileMap;
+using support::SmallFiles;
 using support::FullRow;
 using support::PtyTerminal;
 using support::Shown;
@@ -21,7 +22,6 @@ using support::Step;
 constexpr const char* NewStartup = "COMPORT 2\r\nMODEMINIT\r\nFIFOBUFFER\r\nNODES 4\r\n";
 constexpr const char* OtherStartup = "COMPORT 3\r\nNODES 4\r\nFIFOBUFFER\r\n";
 
-const FileMap SmallFiles = {{"Vnconfig.dat", support::SmallCatalogue}, {"Startup.bbs", support::SmallStartup}};
 
 FileMap With(FileMap files, const FileMap& more)
 {
@@ -175,13 +175,13 @@ const std::vector<RunCase> Cases = {
      .Before = SmallFiles,
      .Steps = {support::FirstPage(),
                {"a", support::NumberDialog("COMPORT"), std::pair{51, 12}},
-               {"7", {{51, 12, "7" + std::string(18, ' '), 0x0F}}, std::pair{52, 12}},
-               {"\r", {{2, 5, support::OptionLine('A', support::ComportText, "7"), 0x0F}, {2, 10, std::string(78, ' ')}}},
+               {"250", {{51, 12, "250" + std::string(16, ' '), 0x0F}}, std::pair{54, 12}},
+               {"\r", {{2, 5, support::OptionLine('A', support::ComportText, "250"), 0x0F}, {2, 10, std::string(78, ' ')}}},
                support::EscToSaveQuestion(),
                {"y"}},
      .Stdout = Lines(Updated),
      .After = With(SmallFiles,
-                   {{"Startup.bak", support::SmallStartup}, {"Startup.bbs", "COMPORT 7\r\nFIFOBUFFER\r\nNODES 4\r\n"}}),
+                   {{"Startup.bak", support::SmallStartup}, {"Startup.bbs", "COMPORT 250\r\nFIFOBUFFER\r\nNODES 4\r\n"}}),
      .LastScreen = TopRows(Updated)},
     // "4 2" is no number: the window opens again with empty input.
     {.Name = "InvalidNumberReopensTheDialog",
