@@ -22,8 +22,8 @@
 namespace {
 
 using support::FileMap;
-using support::SmallFiles;
 using support::PtyTerminal;
+using support::SmallFiles;
 using support::Step;
 
 const FileMap Saved = {{"Vnconfig.dat", support::SmallCatalogue},

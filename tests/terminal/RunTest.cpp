@@ -13,15 +13,14 @@ namespace {
 
 using namespace std::chrono_literals;
 using support::FileMap;
-using support::SmallFiles;
 using support::FullRow;
 using support::PtyTerminal;
 using support::Shown;
+using support::SmallFiles;
 using support::Step;
 
 constexpr const char* NewStartup = "COMPORT 2\r\nMODEMINIT\r\nFIFOBUFFER\r\nNODES 4\r\n";
 constexpr const char* OtherStartup = "COMPORT 3\r\nNODES 4\r\nFIFOBUFFER\r\n";
-
 
 FileMap With(FileMap files, const FileMap& more)
 {
