@@ -329,7 +329,13 @@ bool CursesTerminal::Present(const Screen& screen) {
 
 bool CursesTerminal::ReadInput() {
     char buffer[512];
+    // Never blocks: a Ctrl+C between the poll and the read empties the input queue.
+    const int flags = fcntl(fd_, F_GETFL);
+    fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
     const ssize_t n = read(fd_, buffer, sizeof buffer);
+    const int readError = errno;
+    fcntl(fd_, F_SETFL, flags);
+    errno = readError;
     if (n > 0) {
         decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
         if (decoder_.TakeBreak()) BreakRequested = 1;
