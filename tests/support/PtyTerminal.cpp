@@ -448,6 +448,30 @@ void PtyTerminal::KillChild()
     exit_ = ExitStatus{false, 0, true, SIGKILL};
 }
 
+std::chrono::milliseconds DefaultTimeout()
+{
+    const char* scale = std::getenv("VNCONFIG_TEST_TIMEOUT_SCALE");
+    const int factor = scale != nullptr ? std::max(1, std::atoi(scale)) : 1;
+    return std::chrono::milliseconds(5000) * factor;
+}
+
+namespace {
+
+// The words of VNCONFIG_TEST_WRAPPER (a memory checker, say) run in front of
+// the editor itself; other programs run as they are.
+std::vector<std::string> WrappedArgv(const std::vector<std::string>& argv)
+{
+    const char* wrapper = std::getenv("VNCONFIG_TEST_WRAPPER");
+    if (wrapper == nullptr || std::filesystem::path(argv[0]).filename() != "vnconfig") return argv;
+    std::vector<std::string> wrapped;
+    std::istringstream words(wrapper);
+    for (std::string word; words >> word;) wrapped.push_back(word);
+    wrapped.insert(wrapped.end(), argv.begin(), argv.end());
+    return wrapped;
+}
+
+}  // namespace
+
 void PtyTerminal::Start(const StartOptions& options)
 {
     if (pid_ > 0) throw TerminalError("the terminal already runs a program");
@@ -479,8 +503,8 @@ void PtyTerminal::Start(const StartOptions& options)
     for (std::string& s : envStrings) envp.push_back(s.data());
     envp.push_back(nullptr);
 
-    std::string program = FindProgram(options.Argv[0], environment["PATH"]);
-    std::vector<std::string> argvStrings = options.Argv;
+    std::vector<std::string> argvStrings = WrappedArgv(options.Argv);
+    std::string program = FindProgram(argvStrings[0], environment["PATH"]);
     std::vector<char*> argv;
     for (std::string& s : argvStrings) argv.push_back(s.data());
     argv.push_back(nullptr);
@@ -574,7 +598,7 @@ void PtyTerminal::Start(const StartOptions& options)
     StartFailure failure{};
     ssize_t got = 0;
     pollfd waitExec{execRead.Get(), POLLIN, 0};
-    if (poll(&waitExec, 1, static_cast<int>(DefaultTimeout.count())) > 0) {
+    if (poll(&waitExec, 1, static_cast<int>(DefaultTimeout().count())) > 0) {
         do {
             got = read(execRead.Get(), &failure, sizeof failure);
         } while (got < 0 && errno == EINTR);
@@ -658,7 +682,7 @@ void PtyTerminal::Send(const std::string& bytes)
 {
     if (master_ < 0) throw TerminalError("no program was started");
     input_.push_back({Clock::now(), bytes});
-    Clock::time_point deadline = Clock::now() + DefaultTimeout;
+    Clock::time_point deadline = Clock::now() + DefaultTimeout();
     std::size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);

@@ -24,8 +24,9 @@ namespace support {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// Long enough for a loaded build machine; every wait ends by itself.
-constexpr std::chrono::milliseconds DefaultTimeout = 5s;
+// Long enough for a loaded build machine; every wait ends by itself. 5 s,
+// times VNCONFIG_TEST_TIMEOUT_SCALE where the program runs slowed down (memcheck).
+std::chrono::milliseconds DefaultTimeout();
 
 // Thrown when a wait runs out or the terminal cannot be driven; the message
 // carries the screen as it stood.
@@ -189,17 +190,17 @@ public:
     // what, the screen and the latest output when the timeout runs out or
     // the child ends and its output stops while the predicate still fails.
     void WaitFor(const Predicate& predicate, const std::string& what,
-                 std::chrono::milliseconds timeout = DefaultTimeout);
+                 std::chrono::milliseconds timeout = DefaultTimeout());
     // As WaitFor, but gives false instead of throwing.
-    bool TryWaitFor(const Predicate& predicate, std::chrono::milliseconds timeout = DefaultTimeout);
-    void WaitForText(const std::string& text, std::chrono::milliseconds timeout = DefaultTimeout);
+    bool TryWaitFor(const Predicate& predicate, std::chrono::milliseconds timeout = DefaultTimeout());
+    void WaitForText(const std::string& text, std::chrono::milliseconds timeout = DefaultTimeout());
     void WaitForRowText(int row, const std::string& text,
-                        std::chrono::milliseconds timeout = DefaultTimeout);
+                        std::chrono::milliseconds timeout = DefaultTimeout());
 
     // Waits for the child to end, reading its output all the while and to
     // its end. Throws TerminalError on timeout (the child is killed later,
     // by the destructor).
-    ExitStatus WaitForExit(std::chrono::milliseconds timeout = DefaultTimeout);
+    ExitStatus WaitForExit(std::chrono::milliseconds timeout = DefaultTimeout());
     std::optional<ExitStatus> Exit() const { return exit_; }
 
     // Resizes the emulator, then the pty; the kernel tells the child with SIGWINCH.
