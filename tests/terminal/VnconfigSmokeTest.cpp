@@ -116,6 +116,28 @@ TEST_P(VnconfigOnTerminal, TurnsPagesWithTheKeysOfThatTerminal)
     pageShown("Page 1/");
 }
 
+// The example's option A is a number: its dialog takes a typed line, framed
+// and coloured like every window, and the page then shows the number.
+TEST_P(VnconfigOnTerminal, TypedLineInTheNumberDialog)
+{
+    PtyTerminal& term = StartShown(GetParam().Term);
+    term.Send("a");
+    term.WaitForRowText(10, "Number Entry for COMPORT");
+    term.Send("31");
+    term.WaitFor([](const PtyTerminal& t) { return t.RowContains(12, "Input Value (Press ENTER for default)-31"); },
+                 "the typed line");
+    EXPECT_EQ(term.CellAt(10, 10).Text, "\u2552");
+    EXPECT_EQ(term.CellAt(70, 15).Text, "\u255B");
+    if (GetParam().HasColour) {
+        EXPECT_EQ(term.CellAt(10, 10).PcAttribute(), 0x2E);
+        EXPECT_EQ(term.CellAt(34, 10).PcAttribute(), 0x4E);
+        EXPECT_EQ(term.CellAt(51, 12).PcAttribute(), 0x0F);
+    }
+    term.SendKey(support::Key::Enter);
+    term.WaitFor([](const PtyTerminal& t) { return t.RowContains(5, "31") && !t.RowContains(10, "Number Entry"); },
+                 "the number on the page");
+}
+
 TEST_F(Vnconfig, SigtermGivesTheTerminalBack)
 {
     PtyTerminal& term = StartShown();
