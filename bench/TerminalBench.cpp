@@ -31,6 +31,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using support::Cell;
 using support::Clock;
+using support::Escaped;
 using support::PtyTerminal;
 
 constexpr int Columns = 80;
@@ -68,28 +69,6 @@ struct Series {
     double Max() const { return *std::max_element(Values.begin(), Values.end()); }
 };
 
-std::string Escaped(const std::string& bytes)
-{
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (c == 0x1b) {
-            out += "\\e";
-        } else if (c == '\\') {
-            out += "\\\\";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c < 0x20 || c == 0x7f) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            out += hex;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
 
 // Time on the CPU so far: the scheduler's nanoseconds where the kernel keeps
 // them, else user and system clock ticks.

@@ -42,6 +42,9 @@ enum class KeyStyle {
     Vt100,         // PF1-PF4, arrows, nothing else
 };
 
+// Bytes as a C string literal would show them: "\e[5;2H".
+std::string Escaped(const std::string& bytes);
+
 // Picks the keyboard a terminal of that TERM has.
 KeyStyle KeyStyleForTerm(const std::string& term);
 
