@@ -20,19 +20,24 @@ status=0
 
 # A run that ends normally must leave nothing behind. One ended by a signal
 # (SIGTERM, a crash) dies where it stands, so its blocks are still held: there
-# only memory errors and lost blocks count.
+# only memory errors and lost blocks count. One the test killed itself when it
+# had seen what it wanted (SIGKILL leaves no summary) is judged on its errors.
+memory_errors() {
+    sed -n '/HEAP SUMMARY/q;p' "$1" | grep -cE '^==[0-9]+== (Invalid|Conditional jump|Use of uninitialised|Syscall param|Mismatched|Source and destination|Argument .* fishy)' || true
+}
 runs=0
+killed=0
 dirty=()
 for log in "$logs"/vnconfig.*.log; do
     [ -e "$log" ] || continue
     runs=$((runs + 1))
-    if grep -q 'Process terminating with default action' "$log"; then
-        errors=$(sed -n '/HEAP SUMMARY/q;p' "$log" | grep -cE '^==[0-9]+== (Invalid|Conditional jump|Use of uninitialised|Syscall param|Mismatched|Source and destination|Argument .* fishy)' || true)
-        lost=$(grep -cE '(definitely|indirectly|possibly) lost: [1-9]' "$log" || true)
-        [ "$errors" -eq 0 ] && [ "$lost" -eq 0 ] || dirty+=("$log")
-    else
+    if grep -q 'ERROR SUMMARY' "$log" && ! grep -q 'Process terminating with default action' "$log"; then
         grep -q 'ERROR SUMMARY: 0 errors' "$log" || dirty+=("$log")
+        continue
     fi
+    grep -q 'HEAP SUMMARY' "$log" || killed=$((killed + 1))
+    lost=$(grep -cE '(definitely|indirectly|possibly) lost: [1-9]' "$log" || true)
+    [ "$(memory_errors "$log")" -eq 0 ] && [ "$lost" -eq 0 ] || dirty+=("$log")
 done
 if [ "$runs" -eq 0 ]; then
     echo "memcheck: no run of the editor was checked"
@@ -43,5 +48,5 @@ if [ ${#dirty[@]} -gt 0 ]; then
     for log in "${dirty[@]}"; do echo "== $log"; cat "$log"; done
     exit 1
 fi
-echo "memcheck: $runs runs of the editor, 0 errors"
+echo "memcheck: $runs runs of the editor ($killed ended by the test), 0 errors"
 exit "$status"
