@@ -263,16 +263,20 @@ TextReader::~TextReader() {
 
 FileResult TextReader::Open(const std::string& name) {
     name_ = ResolveFileName(name);
-    descriptor_ = Retry([&] { return ::open(name_.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC); });
+    // Without waiting: a FIFO or a terminal of that name must not hold the editor up.
+    descriptor_ = Retry([&] { return ::open(name_.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK); });
     if (descriptor_ < 0) {
         return SystemFailure(errno, FileStep::Open, name_, "open", name_);
     }
-    // A directory opens for reading and would fail only at the first read.
+    // A directory opens for reading and would fail only at the first read;
+    // anything else but a plain file could block at it.
     struct stat status {};
-    if (::fstat(descriptor_, &status) == 0 && S_ISDIR(status.st_mode)) {
+    if (::fstat(descriptor_, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const bool directory = S_ISDIR(status.st_mode);
         ::close(descriptor_);
         descriptor_ = -1;
-        return SystemFailure(EISDIR, FileStep::Open, name_, "open", name_);
+        return directory ? SystemFailure(EISDIR, FileStep::Open, name_, "open", name_)
+                         : Denied("open", name_, "it is not a plain file");
     }
     buffer_.resize(ReadChunk);
     position_ = filled_ = 0;
@@ -365,7 +369,9 @@ TextWriter::~TextWriter() {
 }
 
 FileResult TextWriter::Create(const std::string& name) {
-    name_ = ResolveFileName(name);
+    // Exactly this name: looked up again, it could reach another file that
+    // differs only in letter case once the old one is renamed away.
+    name_ = name;
     // Opened without truncation first, so a read-only file is refused untouched even for root.
     descriptor_ = Retry(
         [&] { return ::open(name_.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666); });

@@ -90,7 +90,8 @@ public:
     TextWriter& operator=(const TextWriter&) = delete;
     ~TextWriter();
 
-    // Empties an existing file of that name (unless it is read-only) or makes one.
+    // Empties an existing file of exactly that name (unless it is read-only)
+    // or makes one; the caller has looked the name up.
     FileResult Create(const std::string& name);
     FileResult WriteLine(std::string_view text);
     FileResult Flush();  // to disk

@@ -189,7 +189,7 @@ TEST_F(DosFiles, CreateRefusesReadOnlyFilesAndDirectories) {
         const char* Name;
         int ErrorNumber;
     };
-    const Case cases[] = {{"readonly.bbs", 5}, {"READONLY.BBS", 5}, {"folder", 5}, {"nodir/new.bbs", 3}};
+    const Case cases[] = {{"readonly.bbs", 5}, {"folder", 5}, {"nodir/new.bbs", 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         options::TextWriter writer;

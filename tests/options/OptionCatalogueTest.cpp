@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "options/OptionCatalogue.h"
@@ -152,11 +154,14 @@ TEST_F(Catalogue, AMissingOrUnreadableCatalogueHalts) {
         const char* Setup;
         int ErrorNumber;
     };
-    for (const Case& c : {Case{"missing", 2}, Case{"directory", 5}}) {
+    // A FIFO would block the first read for good.
+    for (const Case& c : {Case{"missing", 2}, Case{"directory", 5}, Case{"fifo", 5}}) {
         SCOPED_TRACE(c.Setup);
         fs::remove_all("Vnconfig.dat");
         if (std::string(c.Setup) == "directory") {
             fs::create_directory("Vnconfig.dat");
+        } else if (std::string(c.Setup) == "fifo") {
+            ASSERT_EQ(::mkfifo("Vnconfig.dat", 0666), 0);
         }
         const auto halt = HaltOf([&] { options::LoadOptionCatalogue(Table); });
         ASSERT_TRUE(halt);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <random>
 #include <set>
@@ -93,6 +95,9 @@ TEST_F(StartupReader, AnUnreadableFileChangesNothing) {
     EXPECT_EQ(Values(table), Values(SampleTable()));
     fs::create_directory("Startup.bbs");
     options::ReadStartupFile(table, "Startup.bbs");
+    EXPECT_EQ(Values(table), Values(SampleTable()));
+    ASSERT_EQ(::mkfifo("node2.bbs", 0666), 0);  // no writer: a blocking open would never return
+    options::ReadStartupFile(table, "node2.bbs");
     EXPECT_EQ(Values(table), Values(SampleTable()));
 }
 

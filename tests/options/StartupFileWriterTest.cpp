@@ -107,6 +107,21 @@ TEST_F(StartupWriter, KeepsTheSpellingOfTheFilesOnDisk) {
     }
 }
 
+// Once the old file is renamed away, the new one must not land on another
+// file whose name differs only in letter case.
+TEST_F(StartupWriter, LeavesAFileThatDiffersOnlyInLetterCase) {
+    WriteFile("Startup.bbs", OldStartup);
+    WriteFile("STARTUP.BBS", "another file\r\n");
+    OptionTable table = SampleTable();
+    table[1].Value = 1;
+
+    EXPECT_TRUE(options::WriteStartupFile(table, "Startup.bbs"));
+
+    EXPECT_EQ(ReadFile("Startup.bak"), OldStartup);
+    EXPECT_EQ(ReadFile("Startup.bbs"), "ALIASES\r\n");
+    EXPECT_EQ(ReadFile("STARTUP.BBS"), "another file\r\n");
+}
+
 TEST_F(StartupWriter, WithoutAnOldFileCreatesItAndLeavesTheBackup) {
     WriteFile("startup.bak", "an older backup\r\n");
     OptionTable table = SampleTable();
