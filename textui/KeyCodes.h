@@ -39,8 +39,6 @@ constexpr std::uint8_t KeypadCentre = 0x4C;  // keypad 5 with Num Lock off
 constexpr std::uint8_t CtrlLeft = 0x73, CtrlRight = 0x74, CtrlEnd = 0x75, CtrlPageDown = 0x76;
 constexpr std::uint8_t CtrlHome = 0x77, CtrlPageUp = 0x84, CtrlUp = 0x8D, CtrlKeypadCentre = 0x8F;
 constexpr std::uint8_t CtrlDown = 0x91, CtrlInsert = 0x92, CtrlDelete = 0x93, CtrlTab = 0x94;
-constexpr std::uint8_t AltHome = 0x97, AltUp = 0x98, AltPageUp = 0x99, AltLeft = 0x9B, AltRight = 0x9D;
-constexpr std::uint8_t AltEnd = 0x9F, AltDown = 0xA0, AltPageDown = 0xA1, AltInsert = 0xA2, AltDelete = 0xA3;
 constexpr std::uint8_t AltTab = 0xA5;
 // Alt+1 ... Alt+9, Alt+0, Alt+-, Alt+= are 78h-83h.
 constexpr std::uint8_t Alt1 = 0x78;

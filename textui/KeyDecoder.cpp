@@ -51,29 +51,30 @@ KeyCode FunctionKey(int number, Modifiers m) {
 enum class Nav { Home, Up, PageUp, Left, Centre, Right, End, Down, PageDown, Insert, Delete };
 
 struct NavCodes {
-    std::uint8_t Plain, Ctrl, Alt;
+    std::uint8_t Plain, Ctrl;
 };
 
-// Shift leaves the grey keys as they are; Alt with the keypad centre is no key.
+// Shift leaves the grey keys as they are. Alt with them is a key only the
+// enhanced keyboard call reports; the call the program reads with drops it
+// (and Alt+Up's 98h would answer the save question as "y" with diaeresis).
 constexpr NavCodes NavTable[] = {
-    {scan::Home, scan::CtrlHome, scan::AltHome},
-    {scan::Up, scan::CtrlUp, scan::AltUp},
-    {scan::PageUp, scan::CtrlPageUp, scan::AltPageUp},
-    {scan::Left, scan::CtrlLeft, scan::AltLeft},
-    {scan::KeypadCentre, scan::CtrlKeypadCentre, 0},
-    {scan::Right, scan::CtrlRight, scan::AltRight},
-    {scan::End, scan::CtrlEnd, scan::AltEnd},
-    {scan::Down, scan::CtrlDown, scan::AltDown},
-    {scan::PageDown, scan::CtrlPageDown, scan::AltPageDown},
-    {scan::Insert, scan::CtrlInsert, scan::AltInsert},
-    {scan::Delete, scan::CtrlDelete, scan::AltDelete},
+    {scan::Home, scan::CtrlHome},
+    {scan::Up, scan::CtrlUp},
+    {scan::PageUp, scan::CtrlPageUp},
+    {scan::Left, scan::CtrlLeft},
+    {scan::KeypadCentre, scan::CtrlKeypadCentre},
+    {scan::Right, scan::CtrlRight},
+    {scan::End, scan::CtrlEnd},
+    {scan::Down, scan::CtrlDown},
+    {scan::PageDown, scan::CtrlPageDown},
+    {scan::Insert, scan::CtrlInsert},
+    {scan::Delete, scan::CtrlDelete},
 };
 
 std::optional<KeyCode> NavKey(Nav key, Modifiers m) {
     const NavCodes& codes = NavTable[static_cast<int>(key)];
-    const std::uint8_t code = m.Alt ? codes.Alt : m.Ctrl ? codes.Ctrl : codes.Plain;
-    if (code == 0) return std::nullopt;
-    return KeyCode{0, code};
+    if (m.Alt) return std::nullopt;
+    return KeyCode{0, m.Ctrl ? codes.Ctrl : codes.Plain};
 }
 
 KeyCode TabKey(Modifiers m) {
@@ -166,12 +167,13 @@ std::optional<KeyCode> TildeKey(long number, Modifiers m) {
         case 23: case 24: return FunctionKey(static_cast<int>(number - 12), m);
         default: break;
     }
-    // F13-F20 are the shifted F1-F8.
+    // The Linux console's and rxvt's F13-F20 are Shift with F3-F10; their
+    // Shift+F1 and Shift+F2 send what F11 and F12 send.
     constexpr long shifted[] = {25, 26, 28, 29, 31, 32, 33, 34};
     for (int i = 0; i < 8; ++i) {
         if (shifted[i] == number) {
             m.Shift = true;
-            return FunctionKey(i + 1, m);
+            return FunctionKey(i + 3, m);
         }
     }
     return std::nullopt;

@@ -86,9 +86,10 @@ TEST(KeyDecoder, AltIsAnEscPrefix) {
         {"\x1B" "O", {{0, 0x18}}},
         {"\x1B\r", {{0, 0x1C}}},
         {"\x1B\x7F", {{0, 0x0E}}},
-        {"\x1B\x1B[A", {{0, 0x98}}},
         {"\x1B\x1B[21~", {{0, 0x71}}},
-        {"\x1B\x1BOD", {{0, 0x9B}}},
+        // The keyboard call the program reads with drops Alt with the grey keys.
+        {"\x1B\x1B[A", {}},
+        {"\x1B\x1BOD", {}},
         // Alt with a letter beyond ASCII has no PC code.
         {"\x1B\xC3\xA9", {}},
     });
@@ -99,6 +100,8 @@ TEST(KeyDecoder, KeysThatAnswerTheSaveQuestion) {
     KeyDecoder decoder;
     ExpectRows(decoder, {
         {"\x1B[17;2~", {{0, 0x59}}},  // Shift+F6
+        {"\x1B[29~", {{0, 0x59}}},    // Shift+F6 on the Linux console
+        {"\x1B[1;3A", {}},            // Alt+Up: not 98h, which would read as "y"
         {"\x1B" "2", {{0, 0x79}}},    // Alt+2
         {"\x1B[18;3~", {{0, 0x6E}}},  // Alt+F7
     });
@@ -127,8 +130,8 @@ TEST(KeyDecoder, DecodesEachTerminalFamily) {
             {"\x1B[1;2D", {{0, 0x4B}}}, {"\x1B[1;5D", {{0, 0x73}}}, {"\x1B[1;5C", {{0, 0x74}}},
             {"\x1B[1;5F", {{0, 0x75}}}, {"\x1B[6;5~", {{0, 0x76}}}, {"\x1B[1;5H", {{0, 0x77}}},
             {"\x1B[5;5~", {{0, 0x84}}}, {"\x1B[1;5A", {{0, 0x8D}}}, {"\x1B[1;5B", {{0, 0x91}}},
-            {"\x1B[1;3A", {{0, 0x98}}}, {"\x1B[1;3D", {{0, 0x9B}}}, {"\x1B[1;3C", {{0, 0x9D}}},
-            {"\x1B[1;3B", {{0, 0xA0}}}, {"\x1B[3;3~", {{0, 0xA3}}}, {"\x1B[1;9D", {{0, 0x9B}}},
+            {"\x1B[1;3A", {}}, {"\x1B[1;3D", {}}, {"\x1B[1;3C", {}},
+            {"\x1B[1;3B", {}}, {"\x1B[3;3~", {}}, {"\x1B[1;9D", {}},
             {"\x1B[Z", {{0, 0x0F}}},
             // The keypad in application mode, Num Lock on.
             {"\x1BOt", {{'4', 0x4B}}}, {"\x1BOv", {{'6', 0x4D}}}, {"\x1BOM", {{0x0D, 0x1C}}},
@@ -136,9 +139,10 @@ TEST(KeyDecoder, DecodesEachTerminalFamily) {
         }},
         {"linux", {{"\x1B\t", {0, 0x0F}}}, {
             {"\x1B[[A", {{0, 0x3B}}}, {"\x1B[[E", {{0, 0x3F}}}, {"\x1B[17~", {{0, 0x40}}},
-            {"\x1B[25~", {{0, 0x54}}}, {"\x1B[26~", {{0, 0x55}}}, {"\x1B[28~", {{0, 0x56}}},
-            {"\x1B[29~", {{0, 0x57}}}, {"\x1B[31~", {{0, 0x58}}}, {"\x1B[32~", {{0, 0x59}}},
-            {"\x1B[34~", {{0, 0x5B}}},
+            // Shift+F3 to Shift+F10; Shift+F1 and Shift+F2 send F11's and F12's.
+            {"\x1B[25~", {{0, 0x56}}}, {"\x1B[26~", {{0, 0x57}}}, {"\x1B[28~", {{0, 0x58}}},
+            {"\x1B[29~", {{0, 0x59}}}, {"\x1B[31~", {{0, 0x5A}}}, {"\x1B[32~", {{0, 0x5B}}},
+            {"\x1B[34~", {{0, 0x5D}}},
             {"\x1B[1~", {{0, 0x47}}}, {"\x1B[4~", {{0, 0x4F}}}, {"\x1B[G", {{0, 0x4C}}},
             {"\x1B[D", {{0, 0x4B}}}, {"\x1B\t", {{0, 0x0F}}},
         }},

@@ -492,17 +492,14 @@ std::vector<std::pair<std::string, KeyCode>> KeysFromTerminfo(const std::string&
     add("kEND5", {0, scan::CtrlEnd});
     add("kPRV5", {0, scan::CtrlPageUp});
     add("kNXT5", {0, scan::CtrlPageDown});
-    add("kLFT3", {0, scan::AltLeft});
-    add("kRIT3", {0, scan::AltRight});
-    add("kUP3", {0, scan::AltUp});
-    add("kDN3", {0, scan::AltDown});
     const auto functionKey = [](int number, std::uint8_t lowBase, std::uint8_t highBase) {
         return KeyCode{0, static_cast<std::uint8_t>(number <= 10 ? lowBase + number - 1 : highBase + number - 11)};
     };
     // F13 and on are F1-F12 with Shift, Ctrl, Ctrl+Shift, Alt in turn, except
-    // on rxvt, which numbers them its own way (its $ ^ @ endings are decoded anyway).
-    const bool rxvt = type.rfind("rxvt", 0) == 0;
-    const int sets = rxvt ? 1 : 5;
+    // on rxvt and the Linux console, whose F13-F20 are Shift with F3-F10 (the
+    // decoder knows them; rxvt's $ ^ @ endings too).
+    const bool ownNumbering = type.rfind("rxvt", 0) == 0 || type.rfind("linux", 0) == 0;
+    const int sets = ownNumbering ? 1 : 5;
     const std::uint8_t lowBases[] = {scan::F1, scan::ShiftF1, scan::CtrlF1, scan::CtrlF1, scan::AltF1};
     const std::uint8_t highBases[] = {scan::F11, scan::ShiftF11, scan::CtrlF11, scan::CtrlF11, scan::AltF11};
     for (int set = 0; set < sets; ++set) {
