@@ -203,10 +203,8 @@ FileResult DeleteFile(const std::string& name) {
     return {};
 }
 
-FileResult RenameFile(const std::string& from, const std::string& to) {
+FileResult RenameRefused(const std::string& from) {
     const std::string source = ResolveFileName(from);
-    const std::string target = ResolveFileName(to);
-    const std::string renaming = source + " to " + to;
     struct stat status {};
     if (::lstat(source.c_str(), &status) != 0) {
         return SystemFailure(errno, FileStep::Rename, source, "rename", source);
@@ -217,6 +215,17 @@ FileResult RenameFile(const std::string& from, const std::string& to) {
     if (IsReadOnly(status)) {
         return Denied("rename", source, "the file is read-only");
     }
+    return {};
+}
+
+FileResult RenameFile(const std::string& from, const std::string& to) {
+    const std::string source = ResolveFileName(from);
+    const std::string target = ResolveFileName(to);
+    const std::string renaming = source + " to " + to;
+    if (FileResult refused = RenameRefused(source); refused.Failed()) {
+        return refused;
+    }
+    struct stat status {};
     if (::lstat(target.c_str(), &status) == 0) {
         return Denied("rename", renaming, target + " is there already");
     }

@@ -47,6 +47,10 @@ bool SameFile(const std::string& first, const std::string& second);
 
 FileResult DeleteFile(const std::string& name);
 
+// Why the file could not be renamed at all (missing, a directory, read-only),
+// found before anything is changed; nothing when it can be.
+FileResult RenameRefused(const std::string& from);
+
 // Never replaces a file: a target name that is taken in any letter case is
 // access denied (5). The target may lie in another directory.
 FileResult RenameFile(const std::string& from, const std::string& to);

@@ -39,6 +39,9 @@ bool WriteStartupFile(const OptionTable& table, const std::string& startupFileNa
             throw IoHalt{5, HaltPlace::BackupRename,
                          "Cannot keep " + startupOnDisk + " as its own backup " + BackupRenameName};
         }
+        // A startup file that cannot be renamed (read-only) fails the save
+        // before the old backup is deleted for nothing.
+        CheckFileStep(RenameRefused(startupOnDisk), HaltPlace::BackupRename);
         if (FileExists(BackupExistenceName)) {
             CheckFileStep(DeleteFile(BackupExistenceName), HaltPlace::BackupDelete);
         }

@@ -165,7 +165,7 @@ TEST_F(StartupWriter, AReadOnlyStartupFileIsNotRenamed) {
     EXPECT_EQ(halt->ErrorNumber, 5);
     EXPECT_EQ(halt->Place, HaltPlace::BackupRename);
     EXPECT_EQ(ReadFile("Startup.bbs"), OldStartup);
-    EXPECT_FALSE(Exists("startup.bak"));  // deleted before the rename was tried
+    EXPECT_EQ(ReadFile("startup.bak"), "an older backup\r\n");  // not deleted for a rename bound to fail
 }
 
 TEST_F(StartupWriter, AStartupFileNamedLikeTheBackupIsNotDeleted) {
