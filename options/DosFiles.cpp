@@ -87,7 +87,9 @@ bool SameLetters(std::string_view a, std::string_view b) {
 }
 
 // The byte-wise smallest entry of directory that equals component but for letter case.
-std::optional<std::string> FindIgnoringCase(const std::string& directory, std::string_view component) {
+// An entry named exactly as except does not count.
+std::optional<std::string> FindIgnoringCase(const std::string& directory, std::string_view component,
+                                            std::string_view except = {}) {
     DIR* stream = ::opendir(directory.c_str());
     if (stream == nullptr) {
         return std::nullopt;
@@ -95,7 +97,7 @@ std::optional<std::string> FindIgnoringCase(const std::string& directory, std::s
     std::optional<std::string> best;
     while (const dirent* entry = ::readdir(stream)) {
         const std::string_view entryName = entry->d_name;
-        if (SameLetters(entryName, component) && (!best || entryName < *best)) {
+        if (entryName != except && SameLetters(entryName, component) && (!best || entryName < *best)) {
             best = std::string(entryName);
         }
     }
@@ -179,6 +181,13 @@ bool FileExists(const std::string& name) {
 bool NameTaken(const std::string& name) {
     struct stat status {};
     return ::lstat(ResolveFileName(name).c_str(), &status) == 0;
+}
+
+bool NameTakenBesides(const std::string& name) {
+    const std::size_t slash = name.find_last_of('/');
+    const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+    const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    return FindIgnoringCase(directory, base, base).has_value();
 }
 
 bool SameFile(const std::string& first, const std::string& second) {

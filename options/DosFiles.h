@@ -42,6 +42,9 @@ std::string ResolveFileName(const std::string& name);
 // True when a directory entry of that name exists, whatever its permissions.
 bool NameTaken(const std::string& name);
 
+// True when the directory holds another entry of that name in other letters.
+bool NameTakenBesides(const std::string& name);
+
 // True when both names lead to the same file.
 bool SameFile(const std::string& first, const std::string& second);
 

@@ -42,8 +42,15 @@ bool WriteStartupFile(const OptionTable& table, const std::string& startupFileNa
         // A startup file that cannot be renamed (read-only) fails the save
         // before the old backup is deleted for nothing.
         CheckFileStep(RenameRefused(startupOnDisk), HaltPlace::BackupRename);
-        if (FileExists(BackupExistenceName)) {
-            CheckFileStep(DeleteFile(BackupExistenceName), HaltPlace::BackupDelete);
+        const std::string backupOnDisk = ResolveFileName(BackupExistenceName);
+        if (FileExists(backupOnDisk)) {
+            // A second backup in other letters would still take the name.
+            if (NameTakenBesides(backupOnDisk)) {
+                throw IoHalt{5, HaltPlace::BackupRename,
+                             "Cannot rename " + startupOnDisk + " to " + BackupRenameName +
+                                 ": more than one backup of that name in other letters is there"};
+            }
+            CheckFileStep(DeleteFile(backupOnDisk), HaltPlace::BackupDelete);
         }
         CheckFileStep(RenameFile(startupOnDisk, BackupRenameName), HaltPlace::BackupRename);
     }

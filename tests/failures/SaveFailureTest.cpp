@@ -138,17 +138,13 @@ const SaveCase SaveCases[] = {
          Put(s.Work / "startup.bak" / "KEEP", "KEEP\r\n");
      },
      5, HaltLine(5, "0002:0020"), "startup.bak is there already", Unchanged},
-    // The name as written is deleted, the other one still takes the backup's name.
+    // Either one left would still take the backup's name, so neither is deleted.
     {"TwoBackupsInDifferentLetterCase", false, Needs::Nothing,
      [](Scene& s) {
          Put(s.Work / "STARTUP.BAK", "FIRST\r\n");
          Put(s.Work / "startup.bak", "SECOND\r\n");
      },
-     5, HaltLine(5, "0002:0020"), "STARTUP.BAK is there already",
-     [](FileTree before, const Scene&) {
-         before.erase("work/startup.bak");
-         return before;
-     }},
+     5, HaltLine(5, "0002:0020"), "more than one backup", Unchanged},
     {"StartupFileOnAnotherFileSystem", false, Needs::PrivateMounts,
      [](Scene& s) {
          fs::remove(s.Work / "Startup.bbs");

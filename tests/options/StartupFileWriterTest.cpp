@@ -122,6 +122,22 @@ TEST_F(StartupWriter, LeavesAFileThatDiffersOnlyInLetterCase) {
     EXPECT_EQ(ReadFile("STARTUP.BBS"), "another file\r\n");
 }
 
+// The rename could not succeed with either of them left, so neither is deleted.
+TEST_F(StartupWriter, TwoBackupsInOtherLettersStopTheSaveBeforeADelete) {
+    WriteFile("Startup.bbs", OldStartup);
+    WriteFile("startup.bak", "one backup\r\n");
+    WriteFile("STARTUP.BAK", "another backup\r\n");
+
+    const auto halt = HaltOf([] { options::WriteStartupFile(SampleTable(), "Startup.bbs"); });
+
+    ASSERT_TRUE(halt);
+    EXPECT_EQ(halt->ErrorNumber, 5);
+    EXPECT_EQ(halt->Place, HaltPlace::BackupRename);
+    EXPECT_EQ(ReadFile("Startup.bbs"), OldStartup);
+    EXPECT_EQ(ReadFile("startup.bak"), "one backup\r\n");
+    EXPECT_EQ(ReadFile("STARTUP.BAK"), "another backup\r\n");
+}
+
 TEST_F(StartupWriter, WithoutAnOldFileCreatesItAndLeavesTheBackup) {
     WriteFile("startup.bak", "an older backup\r\n");
     OptionTable table = SampleTable();
