@@ -105,6 +105,9 @@ const std::vector<Ending> Endings = {
     {.Name = "Sigterm", .Before = SmallFiles, .Steps = {support::FirstPage()}, .Signal = SIGTERM, .After = SmallFiles},
     {.Name = "Sighup", .Before = SmallFiles, .Steps = {support::FirstPage()}, .Signal = SIGHUP, .After = SmallFiles},
     {.Name = "Sigquit", .Before = SmallFiles, .Steps = {support::FirstPage()}, .Signal = SIGQUIT, .After = SmallFiles},
+    // A crash gives the terminal back before the signal takes its course.
+    {.Name = "Sigsegv", .Before = SmallFiles, .Steps = {support::FirstPage()}, .Signal = SIGSEGV, .After = SmallFiles},
+    {.Name = "Sigabrt", .Before = SmallFiles, .Steps = {support::FirstPage()}, .Signal = SIGABRT, .After = SmallFiles},
     {.Name = "SigtermWhileTheQuestionWaits",
      .Before = SmallFiles,
      .Steps = {support::FirstPage(), FlipModemInit, support::EscToSaveQuestion()},
@@ -139,6 +142,34 @@ TEST_P(TerminalGivenBack, AsItWasFound)
     }
     EXPECT_TRUE(support::TerminalRestored(term));
     EXPECT_EQ(Files(), ending.After) << support::Describe(Files());
+}
+
+using Suspend = support::RunFixture;
+
+// Ctrl+Z gives the terminal back and stops; on resume the screen comes back
+// with the edit made before. The pty's session has no shell to stop for, so
+// the stop itself passes at once, as it would after a shell's "fg".
+TEST_F(Suspend, CtrlZGivesTheTerminalBackAndResumesWithTheEdit)
+{
+    Put(SmallFiles);
+    PtyTerminal& term = Start(Options());
+    support::RunSteps(term, {support::FirstPage(), FlipModemInit});
+    const std::size_t before = term.AllOutput().size();
+    term.Send("\x1a");
+    term.WaitFor(
+        [before](const PtyTerminal& t) {
+            const std::string after = t.AllOutput().substr(before);
+            const std::size_t left = after.find("\x1b[?1049l");
+            return left != std::string::npos && after.find("\x1b[?1049h", left) != std::string::npos &&
+                   support::StandingScreenShown(t);
+        },
+        "the terminal given back and taken again");
+    EXPECT_TRUE(term.RowContains(6, "No"));
+    support::RunSteps(term, {support::EscToSaveQuestion(), {"y"}});
+    const support::ExitStatus status = term.WaitForExit(support::RunTimeout);
+    EXPECT_TRUE(status.IsExitCode(0)) << status.Describe();
+    EXPECT_TRUE(support::TerminalRestored(term));
+    EXPECT_EQ(Files(), Saved) << support::Describe(Files());
 }
 
 using Streams = support::RunFixture;
