@@ -19,8 +19,9 @@ status=0
 "$build/tests/terminal/terminal_tests" --gtest_filter='-PtyTerminal.*' --gtest_brief=1 || status=$?
 
 # A run that ends normally must leave nothing behind. One ended by a signal
-# (SIGTERM, a crash) dies where it stands, so its blocks are still held: there
-# only memory errors and lost blocks count. One the test killed itself when it
+# (SIGTERM, a crash) dies where it stands, so its blocks are still held, some
+# only through pointers into them: there memory errors and blocks lost for
+# good count. One the test killed itself when it
 # had seen what it wanted (SIGKILL leaves no summary) is judged on its errors.
 memory_errors() {
     sed -n '/HEAP SUMMARY/q;p' "$1" | grep -cE '^==[0-9]+== (Invalid|Conditional jump|Use of uninitialised|Syscall param|Mismatched|Source and destination|Argument .* fishy)' || true
@@ -36,7 +37,7 @@ for log in "$logs"/vnconfig.*.log; do
         continue
     fi
     grep -q 'HEAP SUMMARY' "$log" || killed=$((killed + 1))
-    lost=$(grep -cE '(definitely|indirectly|possibly) lost: [1-9]' "$log" || true)
+    lost=$(grep -cE '(definitely|indirectly) lost: [1-9]' "$log" || true)
     [ "$(memory_errors "$log")" -eq 0 ] && [ "$lost" -eq 0 ] || dirty+=("$log")
 done
 if [ "$runs" -eq 0 ]; then
