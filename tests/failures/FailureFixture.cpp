@@ -156,13 +156,7 @@ Abilities ProbeAbilities() {
 }
 
 ::testing::AssertionResult TerminalGivenBack(const support::PtyTerminal& term) {
-    std::string faults;
-    if (term.AlternateScreen()) faults += "the alternate screen is still shown\n";
-    if (!term.CursorVisible()) faults += "the cursor is still hidden\n";
-    if (term.ApplicationCursorKeys()) faults += "the cursor keys are left in application mode\n";
-    if (term.ApplicationKeypad()) faults += "the keypad is left in application mode\n";
-    if (!term.PenIsPlain()) faults += "the pen is left with colours or attributes\n";
-    faults += support::DescribeModeDifferences(term.ModesBeforeStart(), term.ModesNow());
+    const std::string faults = support::RestoreFaults(term);
     if (faults.empty()) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the terminal is not as the program found it:\n"
                                          << faults << term.Dump();

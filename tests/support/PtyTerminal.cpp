@@ -973,4 +973,15 @@ std::string DescribeModeDifferences(const termios& expected, const termios& actu
     return out;
 }
 
+std::string RestoreFaults(const PtyTerminal& term)
+{
+    std::string faults;
+    if (term.AlternateScreen()) faults += "the alternate screen is still shown\n";
+    if (!term.CursorVisible()) faults += "the cursor is still hidden\n";
+    if (term.ApplicationCursorKeys()) faults += "the cursor keys are left in application mode\n";
+    if (term.ApplicationKeypad()) faults += "the keypad is left in application mode\n";
+    if (!term.PenIsPlain()) faults += "the pen is left with colours or attributes\n";
+    return faults + DescribeModeDifferences(term.ModesBeforeStart(), term.ModesNow());
+}
+
 }  // namespace support

@@ -278,4 +278,9 @@ private:
 // Differences between two sets of modes, one line each; empty when equal.
 std::string DescribeModeDifferences(const termios& expected, const termios& actual);
 
+// What the program left changed in its terminal: the alternate screen, a hidden
+// cursor, cursor keys or keypad in application mode, a coloured pen, other
+// modes. Empty when the terminal is as the program found it.
+std::string RestoreFaults(const PtyTerminal& term);
+
 }  // namespace support
