@@ -73,6 +73,19 @@ FileResult Denied(std::string_view verb, std::string_view object, std::string_vi
     return {AccessDenied, "Cannot " + std::string(verb) + " " + std::string(object) + ": " + std::string(reason)};
 }
 
+// After EINTR the descriptor is gone on this system; a written file's data went with fsync.
+FileResult CloseFile(int& descriptor, const std::string& name) {
+    if (descriptor < 0) {
+        return {};
+    }
+    const int result = ::close(descriptor);
+    descriptor = -1;
+    if (result != 0 && errno != EINTR) {
+        return SystemFailure(errno, FileStep::Close, name, "close", name);
+    }
+    return {};
+}
+
 bool SameLetters(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
@@ -368,17 +381,7 @@ bool TextReader::AtLineEnd(std::string& line) {
     return true;
 }
 
-FileResult TextReader::Close() {
-    if (descriptor_ < 0) {
-        return {};
-    }
-    const int result = ::close(descriptor_);
-    descriptor_ = -1;
-    if (result != 0 && errno != EINTR) {
-        return SystemFailure(errno, FileStep::Close, name_, "close", name_);
-    }
-    return {};
-}
+FileResult TextReader::Close() { return CloseFile(descriptor_, name_); }
 
 TextWriter::~TextWriter() {
     if (descriptor_ >= 0) {
@@ -436,17 +439,6 @@ FileResult TextWriter::Flush() {
     return {};
 }
 
-FileResult TextWriter::Close() {
-    if (descriptor_ < 0) {
-        return {};
-    }
-    const int result = ::close(descriptor_);
-    descriptor_ = -1;
-    // After EINTR the descriptor is gone on this system; the data went with fsync.
-    if (result != 0 && errno != EINTR) {
-        return SystemFailure(errno, FileStep::Close, name_, "close", name_);
-    }
-    return {};
-}
+FileResult TextWriter::Close() { return CloseFile(descriptor_, name_); }
 
 }  // namespace options
