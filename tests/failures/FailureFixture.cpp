@@ -37,28 +37,13 @@ fs::path MakeScratchDirectory(const std::string& name) {
 }
 
 // Control bytes as \xNN, so a difference in line ends shows.
-std::string Printable(const std::string& bytes, std::size_t from, std::size_t count) {
-    std::string out;
-    for (std::size_t i = from; i < bytes.size() && i < from + count; ++i) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        if (c < 0x20 || c >= 0x7f) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            out += hex;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
 std::string DescribeDifference(const std::string& expected, const std::string& actual) {
     std::size_t at = 0;
     while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
     const std::size_t from = at < 20 ? 0 : at - 20;
     return "expected " + std::to_string(expected.size()) + " bytes, got " + std::to_string(actual.size()) +
-           "; they differ from byte " + std::to_string(at) + ": expected \"" + Printable(expected, from, 60) +
-           "\", got \"" + Printable(actual, from, 60) + "\"";
+           "; they differ from byte " + std::to_string(at) + ": expected \"" + support::Escaped(expected.substr(from, 60)) +
+           "\", got \"" + support::Escaped(actual.substr(from, 60)) + "\"";
 }
 
 // The child's verdict, as its exit code.
@@ -121,7 +106,7 @@ std::string ReadFile(const fs::path& path) {
     for (const auto& [name, bytes] : actual) {
         if (!expected.count(name))
             faults += "  " + name + " should not be there (" + std::to_string(bytes.size()) + " bytes: \"" +
-                      Printable(bytes, 0, 60) + "\")\n";
+                      support::Escaped(bytes.substr(0, 60)) + "\")\n";
     }
     if (faults.empty()) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the files are not as expected:\n" << faults;
