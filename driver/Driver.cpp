@@ -10,6 +10,7 @@
 #include "options/OptionCatalogue.h"
 #include "options/StartupFile.h"
 #include "options/TextHelpers.h"
+#include "screens/ConsoleCheck.h"
 #include "screens/Screens.h"
 #include "textui/Errors.h"
 
@@ -24,9 +25,7 @@ bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= 32; }
 void WriteClosingLine(Session& session, const std::string& line) {
     const std::string text = line + "\r\n";
     session.ClosingLines += text;
-    if (!textui::WriteText(session.Ui, text)) {
-        throw options::IoHalt{101, options::HaltPlace::ClosingLineWrite, "the screen could not be written"};
-    }
+    screens::CheckedWrite(session.Ui, text, options::HaltPlace::ClosingLineWrite);
 }
 
 struct Outcome {
