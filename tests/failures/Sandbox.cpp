@@ -19,7 +19,9 @@
 //   fsize BYTES         RLIMIT_FSIZE; standard output is then relayed through
 //                       a pipe, so the limit cannot cut the halt line
 //   as BYTES            RLIMIT_AS
-//   uid UID             runs the program as UID (and gid UID), no groups
+//   uid UID             runs the program as UID (and gid UID), no groups,
+//                       from a copy in a scratch directory that every user
+//                       can reach: the checkout may lie in a private one
 //
 // Exit: the program's exit code, or its signal raised again; 125 when a step
 // fails or the outcome cannot be copied back, with a line on standard error.
@@ -63,6 +65,8 @@ struct Sandbox {
     std::optional<rlim_t> FileSizeLimit;
     std::optional<rlim_t> AddressSpaceLimit;
     std::optional<uid_t> User;
+    fs::path ProgramCopy;         // the scratch directory holding the copy, if any
+    std::string ProgramCopyName;  // the copy itself, what the child runs
 };
 
 [[noreturn]] void Fail(const std::string& what) {
@@ -238,6 +242,31 @@ int ApplySteps(Sandbox& sandbox, int argc, char** argv) {
     FailErrno(std::string("exec ") + programArgv[0]);
 }
 
+// A copy of the program, readable and runnable by everyone, for a run as
+// another user. A program found through PATH is left as it is.
+void CopyProgramForOthers(Sandbox& sandbox, char*& program) {
+    const fs::path original = program;
+    if (original.filename() == original) {
+        return;
+    }
+    std::string pattern = (fs::temp_directory_path() / "failure-sandbox-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        FailErrno("mkdtemp " + pattern);
+    }
+    sandbox.ProgramCopy = pattern;
+    const fs::path copy = sandbox.ProgramCopy / original.filename();
+    try {
+        fs::permissions(sandbox.ProgramCopy, fs::perms(0755));
+        fs::copy_file(original, copy);
+        fs::permissions(copy, fs::perms(0755));
+    } catch (const fs::filesystem_error& error) {
+        fs::remove_all(sandbox.ProgramCopy);
+        Fail(std::string("copying the program for another user: ") + error.what());
+    }
+    sandbox.ProgramCopyName = copy.string();
+    program = sandbox.ProgramCopyName.data();
+}
+
 void Relay(int from) {
     char buffer[4096];
     for (;;) {
@@ -297,6 +326,10 @@ int main(int argc, char** argv) {
         FailErrno("chdir " + here.string());
     }
 
+    if (sandbox.User) {
+        CopyProgramForOthers(sandbox, argv[program]);
+    }
+
     int relay[2] = {-1, -1};
     if (sandbox.FileSizeLimit && ::pipe2(relay, O_CLOEXEC) != 0) {
         FailErrno("pipe2");
@@ -314,6 +347,9 @@ int main(int argc, char** argv) {
         ::close(relay[0]);
     }
     const int status = WaitFor(child);
+    if (!sandbox.ProgramCopy.empty()) {
+        fs::remove_all(sandbox.ProgramCopy, ignored);
+    }
     for (const MovedDirectory& moved : sandbox.Moved) {
         CopyBack(moved);
     }
