@@ -1,4 +1,5 @@
-// The key loop: letters select options, F9/F10 and the arrows turn pages, ESC ends.
+// The key loop: letters select options, F9/F10, the arrows and PgUp/PgDn turn
+// pages, Home and End jump to the first and the last page, ESC ends.
 #include "options/TextHelpers.h"
 #include "screens/Screens.h"
 
@@ -58,11 +59,20 @@ void EditOptions(ScreenState& state, textui::TextUi& ui, options::OptionTable& t
             switch (state.KeyScan) {
             case textui::scan::F9:
             case textui::scan::Left:
+            case textui::scan::PageUp:
                 currentPage = PreviousPage(currentPage, last);
                 break;
             case textui::scan::F10:
             case textui::scan::Right:
+            case textui::scan::PageDown:
                 currentPage = NextPage(currentPage, last);
+                break;
+            case textui::scan::Home:
+                currentPage = 0;
+                break;
+            case textui::scan::End:
+                // The page F9 shows from the first one: the last that holds options.
+                currentPage = PreviousPage(0, last);
                 break;
             default:
                 break;

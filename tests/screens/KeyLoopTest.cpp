@@ -72,10 +72,65 @@ TEST_F(KeyLoop, PagingKeysCycleThroughThePages) {
     ui.Io = &keys;
 }
 
+// PgDn and PgUp are F10 and F9; Home is the first page, End the one F9 shows from it.
+TEST_F(KeyLoop, PageKeysActAsTheFunctionKeys) {
+    const textui::KeyCode pageDown = ScanKey(textui::scan::PageDown);
+    const textui::KeyCode pageUp = ScanKey(textui::scan::PageUp);
+    const textui::KeyCode home = ScanKey(textui::scan::Home);
+    const textui::KeyCode end = ScanKey(textui::scan::End);
+    struct Case {
+        int Options;
+        std::vector<textui::KeyCode> Keys;
+        std::vector<textui::KeyCode> SameAs;
+        std::string_view Shown;
+    };
+    const Case cases[] = {
+        {0, {end}, {F9}, "Page 1/1"},
+        {0, {pageDown}, {F10}, "Page 1/1"},
+        {14, {end}, {F9}, "Page 1/1"},
+        {15, {end}, {F9}, "Page 2/2"},
+        {15, {pageDown, pageDown}, {F10, F10}, "Page 1/2"},
+        {15, {end, home}, {F10, F10}, "Page 1/2"},
+        {40, {end}, {F9}, "Page 3/3"},
+        {40, {pageDown}, {F10}, "Page 2/3"},
+        {40, {pageDown, pageDown, pageDown}, {F10, F10, F10}, "Page 1/3"},
+        {40, {pageUp}, {F9}, "Page 3/3"},
+        {40, {pageUp, pageUp}, {F9, F9}, "Page 2/3"},
+        {40, {pageDown, end}, {F9}, "Page 3/3"},
+        {40, {end, end}, {F9}, "Page 3/3"},
+        {40, {pageDown, home}, {F10, F10, F10}, "Page 1/3"},
+        {40, {end, pageDown}, {F9, F10}, "Page 1/3"},
+        {options::OptionSlots, {end}, {F9}, "Page 36/36"},
+        {options::OptionSlots, {end, pageUp}, {F9, F9}, "Page 35/36"},
+        {options::OptionSlots, {pageDown, pageDown, home}, {}, "Page 1/36"},
+        {options::OptionSlots, {pageDown, pageDown, end}, {F9}, "Page 36/36"},
+    };
+    auto shownAfter = [&](int options, const std::vector<textui::KeyCode>& list) {
+        textui::HeadlessBackend fresh;
+        ui.Io = &fresh;
+        for (const auto& key : list) {
+            fresh.QueueKey(key);
+        }
+        fresh.QueueKey(Esc);
+        table = MakeTable(options);
+        screens::EditOptions(state, ui, table);
+        ui.Io = &keys;
+        return Indicator();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Options << " options, " << c.Keys.size() << " keys");
+        EXPECT_EQ(shownAfter(c.Options, c.Keys), c.Shown);
+        EXPECT_EQ(shownAfter(c.Options, c.SameAs), c.Shown);
+        EXPECT_FALSE(state.ChangesMade);
+    }
+}
+
 TEST_F(KeyLoop, OtherKeysWithoutACharacterDoNotTurnThePage) {
     table = MakeTable(40);
     Edit({ScanKey(0x5C), ScanKey(0x67), ScanKey(0x70), ScanKey(0x5D), ScanKey(textui::scan::Up),
-          ScanKey(textui::scan::PageDown), CharKey('4'), CharKey('6')});  // Shift+F9, Ctrl+F10, Alt+F9, ...
+          ScanKey(textui::scan::Down), ScanKey(textui::scan::CtrlPageDown), ScanKey(textui::scan::CtrlPageUp),
+          ScanKey(textui::scan::CtrlEnd), CharKey('4'), CharKey('6'), CharKey('1'),
+          CharKey('3')});  // Shift+F9, Ctrl+F10, Alt+F9, ..., the keypad's End and PgDn with Num Lock on
 
     EXPECT_EQ(Indicator(), "Page 1/3");
     EXPECT_FALSE(state.ChangesMade);
