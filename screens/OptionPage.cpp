@@ -1,4 +1,5 @@
 // One page of the option table in the options window.
+#include <algorithm>
 #include <string>
 
 #include "options/TextHelpers.h"
@@ -27,23 +28,22 @@ std::string ValueText(const options::OptionEntry& entry) {
     }
 }
 
-std::string OptionLine(const options::OptionEntry& entry, int k) {
+// A line that would run past the window's inner edge has its description cut,
+// so that the whole value text still ends at the edge; lines that fit are not moved.
+std::string OptionLine(const options::OptionEntry& entry, int k, std::size_t width) {
     std::string line(Indent);
     line += static_cast<char>('A' + k);
     line += " - ";
-    line += entry.Description;
-    if (entry.Description.size() < DescriptionField) {
-        line.append(DescriptionField - entry.Description.size(), ' ');
+    const std::string value = ValueText(entry);
+    std::string_view description = entry.Description;
+    const std::size_t room = width - std::min(width, line.size() + value.size());
+    if (description.size() > room) description = description.substr(0, room);
+    line += description;
+    if (description.size() < DescriptionField) {
+        line.append(DescriptionField - description.size(), ' ');
     }
-    line += ValueText(entry);
-    return line;
-}
-
-// WriteInWindow does not stop at the window's edge; a long line would run over
-// the frame and into the next row, so it is cut at the interior's right edge.
-void WriteLineInWindow(textui::TextUi& ui, std::string_view line, int row) {
-    const auto width = static_cast<std::size_t>(ui.Active.X2 - ui.Active.X1 + 1);
-    textui::WriteInWindow(ui, line.substr(0, width), row, 1, LineAttr);
+    line += value;
+    return line.substr(0, width);
 }
 
 }  // namespace
@@ -57,14 +57,16 @@ void DrawOptionPage(textui::TextUi& ui, const options::OptionTable& table, std::
         "Page " + options::IntegerToText(page + 1) + "/" + options::IntegerToText(pageCount);
     textui::WriteOnScreen(ui, indicator, IndicatorRow, IndicatorColumn, IndicatorAttr);
 
+    // WriteInWindow does not stop at the window's edge; nothing written here may pass it.
+    const auto width = static_cast<std::size_t>(ui.Active.X2 - ui.Active.X1 + 1);
     if (last < 0) {
-        WriteLineInWindow(ui, EmptyCatalogueLine, 1);
+        textui::WriteInWindow(ui, EmptyCatalogueLine.substr(0, width), 1, 1, LineAttr);
         return;
     }
     const int first = page * OptionsPerPage;
     for (int i = first; i <= last && i < first + OptionsPerPage; ++i) {
         const int k = i - first;
-        WriteLineInWindow(ui, OptionLine(table[i], k), k + 1);
+        textui::WriteInWindow(ui, OptionLine(table[i], k, width), k + 1, 1, LineAttr);
     }
 }
 

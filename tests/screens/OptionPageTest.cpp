@@ -66,16 +66,44 @@ TEST_F(OptionPage, LongDescriptionPushesTheValueRight) {
     EXPECT_EQ(TextAt(ui, 68, 5, 4), "  7 ");
 }
 
-TEST_F(OptionPage, LineWiderThanTheWindowIsCutAtItsEdge) {
-    table.Entries.push_back({"WIDE", std::string(80, 'w'), '#', 0});
+TEST_F(OptionPage, LineWiderThanTheWindowLosesTheEndOfItsDescription) {
+    struct Case {
+        std::size_t Length;
+        char Kind;
+        std::int16_t Value;
+        std::size_t Kept;  // of the description
+        std::string_view Text;
+    };
+    const Case cases[] = {
+        {58, '#', 0, 58, "  Default"},  // ends right at the edge: not cut
+        {59, '#', 0, 58, "  Default"},
+        {80, '#', 0, 58, "  Default"},
+        {80, '#', -32768, 59, "  -32768"},
+        {80, '#', 7, 64, "  7"},
+        {80, 'Y', 1, 62, "  Yes"},
+        {63, 'N', 0, 63, "  No"},
+        {64, 'N', 0, 63, "  No"},
+        {80, '?', 0, 67, ""},
+    };
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        table.Entries.push_back({"WIDE", std::string(c.Length, 'w'), c.Kind, c.Value});
+    }
     table.Entries.push_back({"NEXT", "Next option", 'Y', 0});
     screens::DrawOptionPage(ui, table, 0);
 
-    EXPECT_EQ(Interior(5), "       A - " + std::string(67, 'w'));
-    EXPECT_EQ(ui.Cells.At(80, 5).Char, '\xB3');
-    EXPECT_EQ(AttrAt(ui, 80, 5), 0x2E);
-    EXPECT_EQ(ui.Cells.At(1, 6).Char, '\xB3');
-    EXPECT_EQ(Interior(6), Line('B', "Next option", "  No"));
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(testing::Message() << c.Length << " characters, value \"" << c.Text << '"');
+        const int row = 5 + static_cast<int>(k);
+        EXPECT_EQ(Interior(row), "       " + std::string(1, static_cast<char>('A' + k)) + " - " +
+                                     std::string(c.Kept, 'w') + std::string(c.Text));
+        EXPECT_EQ(ui.Cells.At(80, row).Char, '\xB3');
+        EXPECT_EQ(AttrAt(ui, 80, row), 0x2E);
+        EXPECT_EQ(ui.Cells.At(1, row + 1).Char, '\xB3');
+    }
+    EXPECT_EQ(Interior(5 + static_cast<int>(std::size(cases))),
+              Line(static_cast<char>('A' + std::size(cases)), "Next option", "  No"));
 }
 
 TEST_F(OptionPage, IndicatorStandsInTheLastRowInLightCyan) {
