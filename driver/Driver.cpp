@@ -4,6 +4,7 @@
 #include <csignal>
 #include <ostream>
 
+#include "driver/CommandLine.h"
 #include "driver/Session.h"
 #include "options/DosFiles.h"
 #include "options/IoHalt.h"
@@ -82,6 +83,9 @@ void RunSequence(Session& session, int argc, const char* const* argv) {
 
 int Main(const TerminalFactory& makeTerminal, int argc, const char* const* argv, std::ostream& out,
          std::ostream& err) {
+    // Options need no terminal and are settled before one is looked for.
+    if (const auto option = CommandLineOption(argc, argv)) return RunOption(*option, out, err);
+
     Outcome outcome;
     {
         std::unique_ptr<textui::Backend> terminal = makeTerminal();

@@ -1,0 +1,118 @@
+#include "driver/CommandLine.h"
+
+#include <ostream>
+#include <string_view>
+
+#include "options/IoHalt.h"
+#include "screens/Screens.h"
+
+namespace driver {
+
+namespace {
+
+constexpr std::string_view Version = VNCONFIG_VERSION;
+static_assert(screens::TitleLine.ends_with(" " VNCONFIG_VERSION), "the title shows the version");
+
+constexpr std::string_view HelpText =
+    R"(Usage: vnconfig [STARTUPFILE]
+       vnconfig --help | --version
+
+Edits the startup file of the VANTO bulletin-board system on an 80x25 text
+screen. The options come from Vnconfig.dat in the current directory; the
+startup file is STARTUPFILE, or Startup.bbs. A STARTUPFILE that leads to no
+file, or to a read-only one, is silently replaced by Startup.BBs. Only the
+first word counts; a file whose name begins with "--" is given as ./--name.
+
+Keys:
+  A to N              change the option of that letter: a switch flips,
+                      a number opens the number entry window
+  F10, Right, PgDn    next page (after the last comes the first)
+  F9, Left, PgUp      previous page
+  Home, End           first page, last page
+  ESC                 end; when anything changed, Y saves and N does not
+  Ctrl+C              end at once, saving nothing (exit code 255)
+In the number entry window: a number (decimal, or $ and hex digits, an
+optional sign) and Enter; Enter alone is Default (0); ESC clears the line.
+
+Terminal: at least 80x24 (row 25 holds only the lower edge of the
+Instructions frame). On a smaller one a notice waits for a resize; Ctrl+C
+there ends at once with "^C" and exit code 255.
+
+Files:
+  Vnconfig.dat        the option catalogue
+  Startup.bbs         the startup file, unless STARTUPFILE names another
+  Startup.bak         the startup file as it was before the last save
+
+Environment:
+  ESCDELAY            milliseconds (1 to 1000; anything else is ignored)
+                      that a lone ESC waits for the rest of a key; default 20
+
+Exit status:
+  0                   ended normally, saved or not
+  1                   no terminal to run on; nothing was read or written
+  64                  unknown option or bad use of one; nothing was touched
+  254                 Vnconfig.dat lists more than 501 options
+  255                 Ctrl+C
+  other               a file or screen step failed: the line "Runtime error
+                      NNN at XXXX:XXXX." names the error number NNN
+
+Options:
+  --help              show this text and end
+  --version           show the version and end
+)";
+
+int Usage(std::ostream& err, const std::string& line) {
+    err << "vnconfig: " << line << " (see vnconfig --help)\n" << std::flush;
+    return ExitUsage;
+}
+
+// As when a closing line cannot be written.
+int OutputFailed(std::ostream& err) {
+    const options::IoHalt halt{101, options::HaltPlace::ClosingLineWrite, "standard output could not be written"};
+    err << options::HaltLine(halt) << " vnconfig: " << halt.Detail << '\n' << std::flush;
+    return halt.ErrorNumber;
+}
+
+// Prints a fixed text for an option that takes no further words.
+int PrintText(const OptionWords& words, std::string_view text, std::ostream& out, std::ostream& err) {
+    if (!words.Rest.empty()) return Usage(err, words.Option + " takes no further words: " + words.Rest.front());
+    out << text << std::flush;
+    return out ? 0 : OutputFailed(err);
+}
+
+bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+}  // namespace
+
+std::optional<OptionWords> CommandLineOption(int argc, const char* const* argv) {
+    // The first word is found as the editor finds its argument: after any run of codes 0 to 32.
+    int i = 1;
+    std::string_view first;
+    for (; i < argc; ++i) {
+        first = argv[i];
+        while (!first.empty() && IsSeparator(first.front())) first.remove_prefix(1);
+        if (!first.empty()) break;
+    }
+    if (i >= argc || !first.starts_with("--")) return std::nullopt;
+
+    OptionWords words;
+    std::size_t end = 0;
+    while (end < first.size() && !IsSeparator(first[end])) ++end;
+    words.Option = std::string(first.substr(0, end));
+    std::string_view remainder = first.substr(end);
+    while (!remainder.empty() && IsSeparator(remainder.front())) remainder.remove_prefix(1);
+    while (!remainder.empty() && IsSeparator(remainder.back())) remainder.remove_suffix(1);
+    if (!remainder.empty()) words.Rest.emplace_back(remainder);
+    for (++i; i < argc; ++i) words.Rest.emplace_back(argv[i]);
+    return words;
+}
+
+int RunOption(const OptionWords& words, std::ostream& out, std::ostream& err) {
+    if (words.Option == "--help") return PrintText(words, HelpText, out, err);
+    if (words.Option == "--version") {
+        return PrintText(words, "vnconfig " + std::string(Version) + "\n", out, err);
+    }
+    return Usage(err, "unknown option " + words.Option);
+}
+
+}  // namespace driver
