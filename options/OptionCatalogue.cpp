@@ -3,6 +3,7 @@
 #include <new>
 
 #include "options/DosFiles.h"
+#include "options/OptionKind.h"
 #include "options/TextHelpers.h"
 
 namespace options {
@@ -66,19 +67,7 @@ void ParseOptionLine(std::string_view line, OptionEntry& entry) {
     entry.Kind = rest.empty() ? ' ' : UpperCaseChar(rest.front());
     rest.remove_prefix(CommaPosition(rest));
 
-    switch (entry.Kind) {
-        case '#':
-            entry.Value = 0;
-            break;
-        case 'Y':
-            entry.Value = 1;
-            break;
-        case 'N':
-            entry.Value = 0;
-            break;
-        default:
-            break;
-    }
+    SetDefaultValue(entry);
 
     comma = CommaPosition(rest);
     entry.Description = std::string(FieldBefore(rest, comma).substr(0, DescriptionLength));

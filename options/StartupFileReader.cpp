@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "options/DosFiles.h"
+#include "options/OptionKind.h"
 #include "options/StartupFile.h"
 #include "options/TextHelpers.h"
 
@@ -16,8 +17,9 @@ public:
     explicit NameIndex(const OptionTable& table) {
         for (int i = 0; i <= table.LastOption(); ++i) {
             const OptionEntry& entry = table[i];
-            const bool number = entry.Kind == '#';
-            if (entry.Name.empty() || (!number && entry.Kind != 'Y' && entry.Kind != 'N')) {
+            const ValueKind kind = KindOf(entry.Kind);
+            const bool number = kind == ValueKind::Number;
+            if (entry.Name.empty() || kind == ValueKind::None) {
                 continue;
             }
             Node& node = nodes_[Insert(entry.Name)];
@@ -82,25 +84,6 @@ private:
     std::vector<Node> nodes_{1};
 };
 
-void ApplyLine(OptionEntry& entry, std::string_view line) {
-    switch (entry.Kind) {
-        case 'Y':
-            entry.Value = 0;
-            break;
-        case 'N':
-            entry.Value = 1;
-            break;
-        default: {
-            // The number is the whole rest of the line; text that is no number changes nothing.
-            std::int16_t value = 0;
-            if (TextToInteger(line.substr(entry.Name.size()), value)) {
-                entry.Value = value;
-            }
-            break;
-        }
-    }
-}
-
 }  // namespace
 
 void ReadStartupFile(OptionTable& table, const std::string& startupFileName) {
@@ -120,7 +103,9 @@ void ReadStartupFile(OptionTable& table, const std::string& startupFileName) {
             continue;
         }
         if (const int match = index.Match(normalised); match >= 0) {
-            ApplyLine(table[match], normalised);
+            // A number is the whole rest of the line.
+            OptionEntry& entry = table[match];
+            ApplyStartupLine(entry, std::string_view(normalised).substr(entry.Name.size()));
         }
     }
 }

@@ -1,26 +1,9 @@
 #include "options/DosFiles.h"
+#include "options/OptionKind.h"
 #include "options/StartupFile.h"
-#include "options/TextHelpers.h"
 
 namespace options {
 namespace {
-
-// The line that names a setting off its default, or nothing.
-bool SettingLine(const OptionEntry& entry, std::string& line) {
-    switch (entry.Kind) {
-        case 'Y':
-            line = entry.Name;
-            return entry.Value == 0;
-        case 'N':
-            line = entry.Name;
-            return entry.Value != 0;
-        case '#':
-            line = entry.Name + " " + IntegerToText(entry.Value);
-            return entry.Value != 0;
-        default:
-            return false;
-    }
-}
 
 std::string DirectoryOf(const std::string& fileName) {
     const std::size_t slash = fileName.find_last_of('/');
@@ -59,7 +42,7 @@ bool WriteStartupFile(const OptionTable& table, const std::string& startupFileNa
     CheckFileStep(writer.Create(startupOnDisk), HaltPlace::StartupCreate);
     std::string line;
     for (int i = 0; i <= table.LastOption(); ++i) {
-        if (SettingLine(table[i], line)) {
+        if (StartupLine(table[i], line)) {
             CheckFileStep(writer.WriteLine(line), HaltPlace::StartupWrite);
         }
     }

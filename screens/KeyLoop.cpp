@@ -1,5 +1,6 @@
 // The key loop: letters select options, F9/F10, the arrows and PgUp/PgDn turn
 // pages, Home and End jump to the first and the last page, ESC ends.
+#include "options/OptionKind.h"
 #include "options/TextHelpers.h"
 #include "screens/Screens.h"
 
@@ -20,15 +21,14 @@ std::int16_t NextPage(std::int16_t page, int last) {
 }
 
 void SelectOption(ScreenState& state, textui::TextUi& ui, options::OptionEntry& entry) {
-    switch (entry.Kind) {
-    case 'Y':
-    case 'N':
-        entry.Value = entry.Value != 0 ? 0 : 1;
+    switch (options::KindOf(entry.Kind)) {
+    case options::ValueKind::Switch:
+        options::ToggleSwitch(entry);
         break;
-    case '#':
+    case options::ValueKind::Number:
         entry.Value = NumberEntry(ui, NumberPrompt, entry.Name);
         break;
-    default:
+    case options::ValueKind::None:
         break;
     }
     state.ChangesMade = true;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <string>
 
+#include "options/OptionKind.h"
 #include "options/TextHelpers.h"
 #include "screens/Screens.h"
 
@@ -16,16 +17,10 @@ constexpr std::size_t DescriptionField = 50;
 constexpr std::string_view Indent = "       ";
 constexpr std::string_view EmptyCatalogueLine = "       The option catalogue holds no options.";
 
-std::string ValueText(const options::OptionEntry& entry) {
-    switch (entry.Kind) {
-    case '#':
-        return entry.Value == 0 ? "  Default" : "  " + options::IntegerToText(entry.Value);
-    case 'Y':
-    case 'N':
-        return entry.Value != 0 ? "  Yes" : "  No";
-    default:
-        return {};
-    }
+// Two blanks part the value from the description; an entry with no value shows none.
+std::string ValueColumn(const options::OptionEntry& entry) {
+    std::string value = options::ValueText(entry);
+    return value.empty() ? value : "  " + value;
 }
 
 // A line that would run past the window's inner edge has its description cut,
@@ -34,7 +29,7 @@ std::string OptionLine(const options::OptionEntry& entry, int k, std::size_t wid
     std::string line(Indent);
     line += static_cast<char>('A' + k);
     line += " - ";
-    const std::string value = ValueText(entry);
+    const std::string value = ValueColumn(entry);
     std::string_view description = entry.Description;
     const std::size_t room = width - std::min(width, line.size() + value.size());
     if (description.size() > room) description = description.substr(0, room);

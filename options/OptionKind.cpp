@@ -1,0 +1,91 @@
+#include "options/OptionKind.h"
+
+#include "options/TextHelpers.h"
+
+namespace options {
+namespace {
+
+constexpr std::int16_t On = 1;
+constexpr std::int16_t Off = 0;
+
+bool OnByDefault(char kind) { return kind == 'Y'; }
+
+bool IsOn(const OptionEntry& entry) { return entry.Value != Off; }
+
+}  // namespace
+
+ValueKind KindOf(char kind) {
+    switch (kind) {
+    case '#':
+        return ValueKind::Number;
+    case 'Y':
+    case 'N':
+        return ValueKind::Switch;
+    default:
+        return ValueKind::None;
+    }
+}
+
+void SetDefaultValue(OptionEntry& entry) {
+    switch (KindOf(entry.Kind)) {
+    case ValueKind::Number:
+        entry.Value = 0;
+        break;
+    case ValueKind::Switch:
+        entry.Value = OnByDefault(entry.Kind) ? On : Off;
+        break;
+    case ValueKind::None:
+        break;
+    }
+}
+
+bool StartupLine(const OptionEntry& entry, std::string& line) {
+    switch (KindOf(entry.Kind)) {
+    case ValueKind::Number:
+        line = entry.Name + " " + IntegerToText(entry.Value);
+        return entry.Value != 0;
+    case ValueKind::Switch:
+        line = entry.Name;
+        return IsOn(entry) != OnByDefault(entry.Kind);
+    case ValueKind::None:
+        break;
+    }
+    return false;
+}
+
+void ApplyStartupLine(OptionEntry& entry, std::string_view afterName) {
+    switch (KindOf(entry.Kind)) {
+    case ValueKind::Number: {
+        std::int16_t value = 0;
+        if (TextToInteger(afterName, value)) {
+            entry.Value = value;
+        }
+        break;
+    }
+    case ValueKind::Switch:
+        entry.Value = OnByDefault(entry.Kind) ? Off : On;
+        break;
+    case ValueKind::None:
+        break;
+    }
+}
+
+void ToggleSwitch(OptionEntry& entry) {
+    if (KindOf(entry.Kind) == ValueKind::Switch) {
+        entry.Value = IsOn(entry) ? Off : On;
+    }
+}
+
+std::string ValueText(const OptionEntry& entry) {
+    switch (KindOf(entry.Kind)) {
+    case ValueKind::Number:
+        return entry.Value == 0 ? "Default" : IntegerToText(entry.Value);
+    case ValueKind::Switch:
+        return IsOn(entry) ? "Yes" : "No";
+    case ValueKind::None:
+        break;
+    }
+    return {};
+}
+
+}  // namespace options

@@ -1,0 +1,38 @@
+// What an option's kind letter means, in one place: '#' a number, 'Y' a switch
+// that is on by default, 'N' a switch that is off by default, any other
+// character an entry that is shown but has no value.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "options/OptionTable.h"
+
+namespace options {
+
+enum class ValueKind { None, Number, Switch };
+
+ValueKind KindOf(char kind);
+
+// The value the catalogue gives a new entry; an entry with no value keeps what it holds.
+void SetDefaultValue(OptionEntry& entry);
+
+// The startup file's line for the entry when its value departs from the
+// default: a switch by its Name alone, a number by its Name, a blank and the
+// number. False, and the line unspecified, for an entry at its default or with no value.
+bool StartupLine(const OptionEntry& entry, std::string& line);
+
+// Applies a startup file line that names the entry; afterName is what follows
+// the Name. A switch leaves its default; a number takes the number, and text
+// that is no number changes nothing.
+void ApplyStartupLine(OptionEntry& entry, std::string_view afterName);
+
+// A switch flips between on and off; other entries stay as they are.
+void ToggleSwitch(OptionEntry& entry);
+
+// What a page shows for the value: "Yes" or "No" for a switch, whatever its
+// default; "Default" for a number at 0, else the number; nothing for an entry
+// with no value.
+std::string ValueText(const OptionEntry& entry);
+
+}  // namespace options
