@@ -14,7 +14,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "textui/KeyCodes.h"
-#include "textui/KeyDecoder.h"
+#include "textui/terminal/KeyDecoder.h"
 
 namespace {
 

@@ -3,7 +3,10 @@
 #include <curses.h>
 #include <term.h>
 
-namespace textui::terminfo {
+#include <string_view>
+#include <utility>
+
+namespace textui {
 
 namespace {
 
@@ -25,34 +28,48 @@ std::string WithoutPadding(const char* text) {
     return out;
 }
 
-}  // namespace
-
-bool Load(const std::string& type, int fd) {
+bool SetUp(const std::string& type, int fd) {
     int status = 0;
     return setupterm(type.c_str(), fd, &status) == OK && status == 1;
 }
 
-void Unload() {
+}  // namespace
+
+std::shared_ptr<TerminfoDescription> TerminfoDescription::Load(const std::string& type, int fd) {
+    bool loaded = SetUp(type, fd);
+    constexpr std::pair<std::string_view, const char*> families[] = {
+        {"xterm", "xterm"}, {"tmux", "screen"}, {"screen", "screen"}, {"rxvt", "rxvt"},   {"linux", "linux"},
+        {"vt2", "vt220"},   {"vt1", "vt100"},   {"putty", "xterm"},   {"konsole", "xterm"}, {"gnome", "xterm"},
+    };
+    for (const auto& [prefix, family] : families) {
+        if (loaded) break;
+        if (type.starts_with(prefix) && type != family) loaded = SetUp(family, fd);
+        if (type.starts_with(prefix)) break;
+    }
+    return loaded ? std::make_shared<TerminfoDescription>() : nullptr;
+}
+
+TerminfoDescription::~TerminfoDescription() {
     if (cur_term != nullptr) del_curterm(cur_term);
 }
 
-std::string String(const char* name) {
+std::string TerminfoDescription::String(const char* name) const {
     const char* value = tigetstr(name);
     if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
     return WithoutPadding(value);
 }
 
-int Number(const char* name) {
+int TerminfoDescription::Number(const char* name) const {
     const int value = tigetnum(name);
     return value < 0 ? -1 : value;
 }
 
-bool Flag(const char* name) { return tigetflag(name) > 0; }
+bool TerminfoDescription::Flag(const char* name) const { return tigetflag(name) > 0; }
 
-std::string Expand(const std::string& capability, int first, int second) {
+std::string TerminfoDescription::Expand(const std::string& capability, int first, int second) const {
     if (capability.empty()) return {};
     const char* value = tiparm(capability.c_str(), first, second);
     return value == nullptr ? std::string() : std::string(value);
 }
 
-}  // namespace textui::terminfo
+}  // namespace textui

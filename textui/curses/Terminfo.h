@@ -1,22 +1,30 @@
-// The terminal description, kept apart because the curses headers define a
-// macro for every capability name.
+// The terminfo database as a terminal description, kept apart because the
+// curses headers define a macro for every capability name.
 #pragma once
 
+#include <memory>
 #include <string>
 
-namespace textui::terminfo {
+#include "textui/terminal/TerminalDescription.h"
 
-// Loads the description of the terminal type for the terminal on fd. False
-// when the type is not known here.
-bool Load(const std::string& type, int fd);
-void Unload();
+namespace textui {
 
-// A string capability without its padding marks; empty when absent.
-std::string String(const char* name);
-int Number(const char* name);  // -1 when absent
-bool Flag(const char* name);
+class TerminfoDescription final : public TerminalDescription {
+public:
+    // The description of the terminal type for the terminal on fd, or of the
+    // family a type this machine does not know belongs to; null when neither
+    // is known here. One at a time: it is the library's current terminal.
+    static std::shared_ptr<TerminfoDescription> Load(const std::string& type, int fd);
 
-// A parameterised string with its parameters filled in; empty for an empty one.
-std::string Expand(const std::string& capability, int first, int second = 0);
+    TerminfoDescription() = default;
+    ~TerminfoDescription() override;
+    TerminfoDescription(const TerminfoDescription&) = delete;
+    TerminfoDescription& operator=(const TerminfoDescription&) = delete;
 
-}  // namespace textui::terminfo
+    std::string String(const char* name) const override;
+    int Number(const char* name) const override;
+    bool Flag(const char* name) const override;
+    std::string Expand(const std::string& capability, int first, int second = 0) const override;
+};
+
+}  // namespace textui

@@ -1,4 +1,4 @@
-#include "textui/curses/ScreenWriter.h"
+#include "textui/terminal/ScreenWriter.h"
 
 #include <algorithm>
 
@@ -91,6 +91,14 @@ Pen PenFor(std::uint8_t attr, const TerminalCaps& caps) {
         }
     }
     return pen;
+}
+
+std::string TooSmallNotice(int columns, int rows) {
+    const std::string needed = std::to_string(ScreenColumns) + "x" + std::to_string(ScreenRows);
+    const std::string size = std::to_string(columns) + "x" + std::to_string(rows);
+    std::string notice = "vnconfig needs a terminal of " + needed + "; this one is " + size;
+    if (static_cast<int>(notice.size()) >= columns) notice = "vnconfig needs " + needed + ", not " + size;
+    return notice;
 }
 
 void ScreenWriter::SetTerminalSize(int columns, int rows) {

@@ -1,4 +1,4 @@
-#include "textui/curses/ScreenWriter.h"
+#include "textui/terminal/ScreenWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -52,6 +52,9 @@ struct Pen {
 // bold; monochrome: a background makes reverse, a bright foreground bold.
 Pen PenFor(std::uint8_t attr, const TerminalCaps& caps);
 
+// What a terminal too small for the screen shows instead, fitted to its width.
+std::string TooSmallNotice(int columns, int rows);
+
 class ScreenWriter {
 public:
     explicit ScreenWriter(TerminalCaps caps) : caps_(std::move(caps)) {}

@@ -1,4 +1,4 @@
-#include "textui/KeyDecoder.h"
+#include "textui/terminal/KeyDecoder.h"
 
 #include <algorithm>
 

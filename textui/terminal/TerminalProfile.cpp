@@ -1,0 +1,147 @@
+#include "textui/terminal/TerminalProfile.h"
+
+namespace textui {
+
+namespace {
+
+using Description = std::shared_ptr<const TerminalDescription>;
+
+TerminalCaps CapsFrom(const Description& terminal, OutputCharset charset, bool noColour) {
+    TerminalCaps caps;
+    const std::string cup = terminal->String("cup");
+    caps.CursorAddress = [terminal, cup](int row, int column) { return terminal->Expand(cup, row, column); };
+    if (const std::string cuf = terminal->String("cuf"); !cuf.empty()) {
+        caps.CursorRight = [terminal, cuf](int count) { return terminal->Expand(cuf, count); };
+    }
+    caps.ClearScreen = terminal->String("clear");
+    caps.AttributesOff = terminal->String("sgr0");
+    caps.Bold = terminal->String("bold");
+    caps.Blink = terminal->String("blink");
+    caps.Reverse = terminal->String("rev");
+    caps.Colours = terminal->Number("colors");
+    const std::string setaf = terminal->String("setaf");
+    const std::string setab = terminal->String("setab");
+    if (caps.Colours >= 8 && !setaf.empty() && !setab.empty()) {
+        caps.Foreground = [terminal, setaf](int colour) { return terminal->Expand(setaf, colour); };
+        caps.Background = [terminal, setab](int colour) { return terminal->Expand(setab, colour); };
+    } else {
+        caps.Colours = 0;
+    }
+    caps.Monochrome = caps.Colours < 8 || noColour;
+    caps.Charset = charset;
+    caps.EnterLineDrawing = terminal->String("smacs");
+    caps.ExitLineDrawing = terminal->String("rmacs");
+    caps.LineDrawingMap = terminal->String("acsc");
+    if (caps.ExitLineDrawing.empty() || caps.LineDrawingMap.empty()) caps.EnterLineDrawing.clear();
+    caps.AttributesOffEndsLineDrawing =
+        !caps.ExitLineDrawing.empty() && caps.AttributesOff.find(caps.ExitLineDrawing) != std::string::npos;
+    caps.AutoMarginScrolls = terminal->Flag("am") && !terminal->Flag("xenl");
+
+    // Where the terminal's strings are the ANSI ones, attributes go in one sequence.
+    const TerminalCaps ansi = AnsiCaps(caps.Colours, charset);
+    const bool ansiModes = caps.Bold == ansi.Bold && caps.Reverse == ansi.Reverse &&
+                           (caps.Blink.empty() || caps.Blink == ansi.Blink) &&
+                           (caps.AttributesOff.find("\x1B[m") != std::string::npos ||
+                            caps.AttributesOff.find("\x1B[0m") != std::string::npos);
+    bool ansiColours = true;
+    if (caps.Colours >= 8) {
+        for (const int colour : {0, 1, 7}) {
+            ansiColours = ansiColours && caps.Foreground(colour) == ansi.Foreground(colour) &&
+                          caps.Background(colour) == ansi.Background(colour);
+        }
+        if (caps.Colours >= 16) {
+            ansiColours = ansiColours && caps.Foreground(9) == ansi.Foreground(9) &&
+                          caps.Foreground(15) == ansi.Foreground(15);
+        }
+    }
+    caps.AnsiSgr = ansiModes && ansiColours;
+    return caps;
+}
+
+std::vector<std::pair<std::string, KeyCode>> KeysFrom(const TerminalDescription& terminal, std::string_view type) {
+    std::vector<std::pair<std::string, KeyCode>> keys;
+    const auto add = [&](const char* name, KeyCode key) {
+        std::string bytes = terminal.String(name);
+        if (!bytes.empty()) keys.emplace_back(std::move(bytes), key);
+    };
+    add("kcuu1", {0, scan::Up});
+    add("kcud1", {0, scan::Down});
+    add("kcub1", {0, scan::Left});
+    add("kcuf1", {0, scan::Right});
+    add("khome", {0, scan::Home});
+    add("kend", {0, scan::End});
+    add("kpp", {0, scan::PageUp});
+    add("knp", {0, scan::PageDown});
+    add("kich1", {0, scan::Insert});
+    add("kdch1", {0, scan::Delete});
+    add("kb2", {0, scan::KeypadCentre});
+    add("kcbt", {0, scan::Tab});
+    add("kent", {0x0D, scan::Enter});
+    add("kLFT5", {0, scan::CtrlLeft});
+    add("kRIT5", {0, scan::CtrlRight});
+    add("kUP5", {0, scan::CtrlUp});
+    add("kDN5", {0, scan::CtrlDown});
+    add("kHOM5", {0, scan::CtrlHome});
+    add("kEND5", {0, scan::CtrlEnd});
+    add("kPRV5", {0, scan::CtrlPageUp});
+    add("kNXT5", {0, scan::CtrlPageDown});
+    const auto functionKey = [](int number, std::uint8_t lowBase, std::uint8_t highBase) {
+        return KeyCode{0, static_cast<std::uint8_t>(number <= 10 ? lowBase + number - 1 : highBase + number - 11)};
+    };
+    // F13 and on are F1-F12 with Shift, Ctrl, Ctrl+Shift, Alt in turn, except
+    // on rxvt and the Linux console, whose F13-F20 are Shift with F3-F10 (the
+    // decoder knows them; rxvt's $ ^ @ endings too).
+    const bool ownNumbering = type.starts_with("rxvt") || type.starts_with("linux");
+    const int sets = ownNumbering ? 1 : 5;
+    const std::uint8_t lowBases[] = {scan::F1, scan::ShiftF1, scan::CtrlF1, scan::CtrlF1, scan::AltF1};
+    const std::uint8_t highBases[] = {scan::F11, scan::ShiftF11, scan::CtrlF11, scan::CtrlF11, scan::AltF11};
+    for (int set = 0; set < sets; ++set) {
+        for (int number = 1; number <= 12; ++number) {
+            const std::string name = "kf" + std::to_string(set * 12 + number);
+            add(name.c_str(), functionKey(number, lowBases[set], highBases[set]));
+        }
+    }
+    return keys;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+OutputCharset CharsetOfCodeset(std::string_view codeset) {
+    if (EqualsIgnoringCase(codeset, "UTF-8") || EqualsIgnoringCase(codeset, "utf8")) return OutputCharset::Utf8;
+    if (EqualsIgnoringCase(codeset, "ISO-8859-1") || EqualsIgnoringCase(codeset, "ISO8859-1")) {
+        return OutputCharset::Latin1;
+    }
+    return OutputCharset::Ascii;
+}
+
+bool CanShowScreen(const TerminalDescription& terminal) {
+    return !terminal.String("cup").empty() && !terminal.String("clear").empty();
+}
+
+TerminalProfile MakeTerminalProfile(std::shared_ptr<const TerminalDescription> terminal, std::string_view type,
+                                    OutputCharset charset, bool noColour) {
+    TerminalProfile profile;
+    profile.Caps = CapsFrom(terminal, charset, noColour);
+    const std::string alternateOff = terminal->String("rmcup");
+    profile.Enter =
+        terminal->String("smcup") + terminal->String("enacs") + terminal->String("smkx") + terminal->String("cnorm");
+    profile.Leave = profile.Caps.AttributesOff;
+    if (!profile.Caps.AttributesOffEndsLineDrawing) profile.Leave += profile.Caps.ExitLineDrawing;
+    // Without a screen of its own to leave, the program's screen is cleared away.
+    if (alternateOff.empty()) profile.Leave += profile.Caps.ClearScreen;
+    profile.Leave += terminal->String("rmkx") + terminal->String("cnorm") + alternateOff;
+    profile.Encoding = charset == OutputCharset::Utf8 ? InputEncoding::Utf8 : InputEncoding::Latin1;
+    profile.Keys = KeysFrom(*terminal, type);
+    return profile;
+}
+
+}  // namespace textui
