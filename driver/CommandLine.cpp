@@ -3,6 +3,7 @@
 #include <ostream>
 #include <string_view>
 
+#include "driver/Settings.h"
 #include "options/IoHalt.h"
 #include "screens/Screens.h"
 
@@ -15,6 +16,9 @@ static_assert(screens::TitleLine.ends_with(" " VNCONFIG_VERSION), "the title sho
 
 constexpr std::string_view HelpText =
     R"(Usage: vnconfig [STARTUPFILE]
+       vnconfig --list [STARTUPFILE]
+       vnconfig --get KEYWORD [STARTUPFILE]
+       vnconfig --set KEYWORD=VALUE [KEYWORD=VALUE ...] [STARTUPFILE]
        vnconfig --help | --version
 
 Edits the startup file of the VANTO bulletin-board system on an 80x25 text
@@ -56,9 +60,26 @@ Exit status:
   other               a file or screen step failed: the line "Runtime error
                       NNN at XXXX:XXXX." names the error number NNN
 
-Options:
+Options (none of them needs a terminal):
+  --list              print every switch and number option, one a line, as
+                      NAME=VALUE: Yes or No for a switch, the number for a
+                      number (0 is its default); names in UTF-8
+  --get KEYWORD       print the value of one option, in the same form
+  --set KEYWORD=VALUE ...
+                      set options and save as the editor does on Y, with
+                      the same backup and closing lines; when no value
+                      changes, nothing is written or printed. A switch takes
+                      Yes, No, Y, N, On, Off, 1 or 0; a number takes what
+                      the number entry window takes, from -32768 to 32767
+                      ($7FFF, -$8000), and an empty VALUE is Default (0).
+                      All assignments are checked before anything is saved.
   --help              show this text and end
   --version           show the version and end
+A KEYWORD is an option's whole name in any letter case; a name with blanks
+needs quotes in the shell. A STARTUPFILE named for these options must exist
+(an empty file starts a new node) and, for --set, be writable; without one,
+Startup.bbs is used and --set creates it. Their errors go to standard error:
+a usage error ends with 64, a file step failing with its halt line and code.
 )";
 
 int Usage(std::ostream& err, const std::string& line) {
@@ -112,6 +133,9 @@ int RunOption(const OptionWords& words, std::ostream& out, std::ostream& err) {
     if (words.Option == "--version") {
         return PrintText(words, "vnconfig " + std::string(Version) + "\n", out, err);
     }
+    if (words.Option == "--list") return ListSettings(words.Rest, out, err);
+    if (words.Option == "--get") return GetSetting(words.Rest, out, err);
+    if (words.Option == "--set") return SetSettings(words.Rest, out, err);
     return Usage(err, "unknown option " + words.Option);
 }
 

@@ -57,6 +57,15 @@ std::string SettleStartupFileName(int argc, const char* const* argv) {
     return options::FileExists(argument) ? argument : FallbackStartupFileName;
 }
 
+std::vector<std::string> SaveStartupFile(const options::OptionTable& table, const std::string& startupFileName) {
+    std::vector<std::string> lines;
+    if (options::WriteStartupFile(table, startupFileName)) {
+        lines.push_back("Old " + startupFileName + " renamed to startup.bak");
+    }
+    lines.push_back("Startup file UPDATED!");
+    return lines;
+}
+
 void RunSequence(Session& session, int argc, const char* const* argv) {
     textui::TextUi& ui = session.Ui;
     textui::SetTextColour(ui, 15);
@@ -69,10 +78,9 @@ void RunSequence(Session& session, int argc, const char* const* argv) {
     for (int i = 0; i < 3; ++i) textui::FreeTextWindow(textui::RemoveTopWindow(ui));
     if (session.Screens.ChangesMade) {
         if (screens::ConfirmSave(ui, SaveQuestion)) {
-            const bool oldFileKept = options::WriteStartupFile(session.Options, session.StartupFileName);
+            const std::vector<std::string> lines = SaveStartupFile(session.Options, session.StartupFileName);
             textui::ClearActiveWindow(ui);
-            if (oldFileKept) WriteClosingLine(session, "Old " + session.StartupFileName + " renamed to startup.bak");
-            WriteClosingLine(session, "Startup file UPDATED!");
+            for (const std::string& line : lines) WriteClosingLine(session, line);
         } else {
             textui::ClearActiveWindow(ui);
             WriteClosingLine(session, "Startup file NOT updated!");

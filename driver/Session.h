@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "options/OptionTable.h"
 #include "screens/Screens.h"
@@ -26,6 +27,10 @@ std::string FirstArgumentWord(int argc, const char* const* argv);
 
 // Default name, the argument, or the silent fallback when the argument names no usable file.
 std::string SettleStartupFileName(int argc, const char* const* argv);
+
+// The save made when Y is answered: the backup and the new startup file.
+// Returns the closing lines; throws options::IoHalt where a step fails.
+std::vector<std::string> SaveStartupFile(const options::OptionTable& table, const std::string& startupFileName);
 
 // The whole sequence from the standing screen to the closing lines.
 void RunSequence(Session& session, int argc, const char* const* argv);

@@ -76,6 +76,16 @@ void ToggleSwitch(OptionEntry& entry) {
     }
 }
 
+void SetSwitch(OptionEntry& entry, bool on) {
+    if (KindOf(entry.Kind) == ValueKind::Switch) {
+        entry.Value = on ? On : Off;
+    }
+}
+
+std::string PlainValueText(const OptionEntry& entry) {
+    return KindOf(entry.Kind) == ValueKind::Number ? IntegerToText(entry.Value) : ValueText(entry);
+}
+
 std::string ValueText(const OptionEntry& entry) {
     switch (KindOf(entry.Kind)) {
     case ValueKind::Number:

@@ -30,9 +30,17 @@ void ApplyStartupLine(OptionEntry& entry, std::string_view afterName);
 // A switch flips between on and off; other entries stay as they are.
 void ToggleSwitch(OptionEntry& entry);
 
+// A switch is set on or off; other entries stay as they are.
+void SetSwitch(OptionEntry& entry, bool on);
+
 // What a page shows for the value: "Yes" or "No" for a switch, whatever its
 // default; "Default" for a number at 0, else the number; nothing for an entry
 // with no value.
 std::string ValueText(const OptionEntry& entry);
+
+// The value as the command line shows and takes it: "Yes" or "No" for a
+// switch, the number for a number (0 at its default), nothing for an entry
+// with no value.
+std::string PlainValueText(const OptionEntry& entry);
 
 }  // namespace options

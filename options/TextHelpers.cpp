@@ -110,7 +110,8 @@ NumberConversion ConvertNumber(std::string_view text) {
         value = 0u - value;
     }
     // The low 16 bits, read as signed: out-of-range numbers wrap silently.
-    return {true, static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFFu)), 0};
+    const auto exact = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+    return {true, static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFFu)), 0, exact};
 }
 
 bool TextToInteger(std::string_view text, std::int16_t& target) {

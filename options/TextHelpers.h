@@ -23,6 +23,7 @@ struct NumberConversion {
     bool Ok = false;
     std::int16_t Value = 0;
     int ErrorPosition = 0;
+    std::int64_t Exact = 0;  // the number before it was cut to 16 bits
 };
 NumberConversion ConvertNumber(std::string_view text);
 

@@ -110,4 +110,32 @@ std::string Cp437ToUtf8(std::string_view cp437) {
     return out;
 }
 
+std::optional<std::string> Utf8ToCp437(std::string_view utf8) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3
+                                   : (lead & 0xF8) == 0xF0              ? 4
+                                                                          : 0;
+        if (length == 0 || i + length > utf8.size()) return std::nullopt;
+        char32_t codePoint = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(utf8[i + k]);
+            if ((next & 0xC0) != 0x80) return std::nullopt;
+            codePoint = (codePoint << 6) | (next & 0x3F);
+        }
+        // Overlong forms, surrogates and code points past U+10FFFF are no UTF-8.
+        constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (codePoint < least[length] || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+            return std::nullopt;
+        }
+        const auto byte = UnicodeToCp437(codePoint);
+        if (!byte) return std::nullopt;
+        out += static_cast<char>(*byte);
+        i += length;
+    }
+    return out;
+}
+
 }  // namespace textui

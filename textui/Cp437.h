@@ -26,4 +26,8 @@ void AppendUtf8(std::string& out, char32_t codePoint);
 // A CP437 text as UTF-8, each byte by its glyph.
 std::string Cp437ToUtf8(std::string_view cp437);
 
+// The CP437 text whose glyphs a UTF-8 text spells; none when the text is no
+// well-formed UTF-8 or holds a character the code page lacks.
+std::optional<std::string> Utf8ToCp437(std::string_view utf8);
+
 }  // namespace textui

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "textui/Cp437.h"
 
@@ -53,6 +55,33 @@ TEST(Cp437, AppendsUtf8OfEveryLength) {
     std::string out;
     for (const char32_t codePoint : {U'A', U'é', U'═', U'\U0001F600'}) textui::AppendUtf8(out, codePoint);
     EXPECT_EQ(out, "Aé═\xF0\x9F\x98\x80");
+}
+
+TEST(Cp437, ReadsUtf8BackIntoTheCodePage) {
+    // Every byte's glyph comes back as the byte (00h aside: its glyph is a blank).
+    std::string all;
+    for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+    EXPECT_EQ(textui::Utf8ToCp437(textui::Cp437ToUtf8(all)), all);
+
+    const std::pair<std::string_view, std::optional<std::string>> cases[] = {
+        {"", ""},
+        {"CAF\u00c9", "CAF\x90"},
+        {"\u263a\u2550", "\x01\xCD"},
+        {"\u20ac", std::nullopt},              // not in the code page
+        {"\U0001F600", std::nullopt},
+        {"\xC3", std::nullopt},                // cut short
+        {"\xC3" "A", std::nullopt},            // no continuation byte
+        {"\xC0\xA9", std::nullopt},            // overlong
+        {"\xE0\x80\xA9", std::nullopt},        // overlong
+        {"\xED\xA0\x80", std::nullopt},        // a surrogate
+        {"\xF4\x90\x80\x80", std::nullopt},    // past U+10FFFF
+        {"\xFF", std::nullopt},
+        {"\x80", std::nullopt},
+    };
+    for (const auto& [utf8, cp437] : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(utf8)));
+        EXPECT_EQ(textui::Utf8ToCp437(utf8), cp437);
+    }
 }
 
 }  // namespace

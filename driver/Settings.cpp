@@ -1,0 +1,227 @@
+#include "driver/Settings.h"
+
+#include <algorithm>
+#include <optional>
+#include <ostream>
+
+#include "driver/CommandLine.h"
+#include "driver/Driver.h"
+#include "driver/Session.h"
+#include "options/DosFiles.h"
+#include "options/IoHalt.h"
+#include "options/OptionCatalogue.h"
+#include "options/OptionKind.h"
+#include "options/StartupFile.h"
+#include "options/TextHelpers.h"
+#include "textui/Cp437.h"
+
+namespace driver {
+
+namespace {
+
+// A usage error: one line, and the run ends with 64 before anything is written.
+struct UsageError {
+    std::string Line;
+};
+
+bool IsOptionWord(const std::string& word) { return word.starts_with("--"); }
+
+bool HasValue(const options::OptionEntry& entry) {
+    return options::KindOf(entry.Kind) != options::ValueKind::None;
+}
+
+// The entry a keyword names: the first switch or number option of that Name,
+// compared whole after the editor's upper-casing. Null when there is none.
+const options::OptionEntry* FindOption(const options::OptionTable& table, const std::string& keyword) {
+    const std::optional<std::string> cp437 = textui::Utf8ToCp437(keyword);
+    if (!cp437) return nullptr;
+    const std::string name = options::UpperCaseText(*cp437);
+    for (const auto& entry : table.Entries) {
+        if (HasValue(entry) && entry.Name == name) return &entry;
+    }
+    return nullptr;
+}
+
+const options::OptionEntry& NamedOption(const options::OptionTable& table, const std::string& keyword) {
+    const options::OptionEntry* entry = FindOption(table, keyword);
+    if (entry == nullptr) throw UsageError{"no switch or number option is named " + keyword};
+    return *entry;
+}
+
+// A startup file named on the command line must be there: a mistyped node
+// name must not configure another node.
+std::string NamedStartupFile(const std::string& name, bool forWriting) {
+    if (name.size() > options::MaxTextLength) {
+        throw UsageError{"the startup file's name is longer than " + std::to_string(options::MaxTextLength) +
+                         " characters"};
+    }
+    options::TextReader reader;
+    const options::FileResult opened = reader.Open(name);
+    if (opened.Failed()) {
+        throw UsageError{opened.Detail + "; a named startup file must exist (an empty one starts a new node)"};
+    }
+    reader.Close();
+    if (forWriting && !options::FileExists(name)) {
+        throw UsageError{"the startup file " + name + " is read-only"};
+    }
+    return name;
+}
+
+std::string StartupFileOf(const std::vector<std::string>& words, std::size_t at, bool forWriting) {
+    if (words.size() <= at) return DefaultStartupFileName;
+    if (words.size() > at + 1) throw UsageError{"one startup file at most, not " + words[at + 1]};
+    if (IsOptionWord(words[at])) throw UsageError{"an option cannot follow here: " + words[at]};
+    return NamedStartupFile(words[at], forWriting);
+}
+
+void LoadSettings(options::OptionTable& table, const std::string& startupFileName) {
+    options::ReadStartupFile(table, startupFileName);
+}
+
+// The value a switch takes, in any letter case.
+std::optional<bool> SwitchValue(std::string text) {
+    for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    for (const char* on : {"yes", "y", "on", "1"}) {
+        if (text == on) return true;
+    }
+    for (const char* off : {"no", "n", "off", "0"}) {
+        if (text == off) return false;
+    }
+    return std::nullopt;
+}
+
+// The number entry window's syntax, but a number beyond 16 bits is refused, not wrapped.
+std::optional<std::int16_t> NumberValue(const std::string& text) {
+    if (text.empty()) return 0;
+    const options::NumberConversion number = options::ConvertNumber(text);
+    if (!number.Ok || number.Exact < -32768 || number.Exact > 32767) return std::nullopt;
+    return number.Value;
+}
+
+struct Assignment {
+    std::size_t Index = 0;  // of the entry in the table
+    std::int16_t Value = 0;
+};
+
+Assignment ParseAssignment(const options::OptionTable& table, const std::string& word) {
+    const std::size_t equals = word.rfind('=');
+    const std::string keyword = word.substr(0, equals);
+    const std::string text = word.substr(equals + 1);
+    const options::OptionEntry& entry = NamedOption(table, keyword);
+    options::OptionEntry changed = entry;
+    if (options::KindOf(entry.Kind) == options::ValueKind::Switch) {
+        const std::optional<bool> on = SwitchValue(text);
+        if (!on) throw UsageError{word + ": a switch takes Yes, No, Y, N, On, Off, 1 or 0"};
+        options::SetSwitch(changed, *on);
+    } else {
+        const std::optional<std::int16_t> number = NumberValue(text);
+        if (!number) {
+            throw UsageError{word + ": a number takes -32768 to 32767, in decimal or as $ and hex digits"};
+        }
+        changed.Value = *number;
+    }
+    return {static_cast<std::size_t>(&entry - table.Entries.data()), changed.Value};
+}
+
+// Runs one command; what the editor would halt with goes to standard error
+// here, since standard output is the script's data.
+template <typename Command>
+int Guarded(std::ostream& out, std::ostream& err, Command command) {
+    int code = 0;
+    try {
+        command();
+    } catch (const UsageError& usage) {
+        err << "vnconfig: " << usage.Line << '\n' << std::flush;
+        return ExitUsage;
+    } catch (const options::IoHalt& halt) {
+        out.flush();
+        err << options::HaltLine(halt) << '\n' << "vnconfig: " << halt.Detail << '\n' << std::flush;
+        return halt.ErrorNumber;
+    } catch (const options::CatalogueTooLarge& tooLarge) {
+        err << "vnconfig: " << tooLarge.FileName << " lists more than " << tooLarge.Limit
+            << " options; nothing was changed\n"
+            << std::flush;
+        return ExitCatalogueTooLarge;
+    }
+    out.flush();
+    if (!out) {
+        const options::IoHalt halt{101, options::HaltPlace::ClosingLineWrite, "standard output could not be written"};
+        err << options::HaltLine(halt) << '\n' << "vnconfig: " << halt.Detail << '\n' << std::flush;
+        code = halt.ErrorNumber;
+    }
+    return code;
+}
+
+}  // namespace
+
+int ListSettings(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+    return Guarded(out, err, [&] {
+        const std::string startupFileName = StartupFileOf(words, 0, false);
+        options::OptionTable table;
+        options::LoadOptionCatalogue(table);
+        LoadSettings(table, startupFileName);
+        for (std::size_t i = 0; i < table.Entries.size(); ++i) {
+            const options::OptionEntry& entry = table.Entries[i];
+            // A later option of an earlier one's Name is out of reach of every
+            // keyword, as of every line of the startup file: listing it would
+            // set the earlier one when the list is given back.
+            if (!HasValue(entry) || FindOption(table, textui::Cp437ToUtf8(entry.Name)) != &entry) continue;
+            out << textui::Cp437ToUtf8(entry.Name) << '=' << options::PlainValueText(entry) << '\n';
+        }
+    });
+}
+
+int GetSetting(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+    return Guarded(out, err, [&] {
+        if (words.empty()) throw UsageError{"--get needs a KEYWORD"};
+        if (IsOptionWord(words.front())) throw UsageError{"an option cannot follow here: " + words.front()};
+        const std::string startupFileName = StartupFileOf(words, 1, false);
+        options::OptionTable table;
+        options::LoadOptionCatalogue(table);
+        const options::OptionEntry& entry = NamedOption(table, words.front());
+        LoadSettings(table, startupFileName);
+        out << options::PlainValueText(entry) << '\n';
+    });
+}
+
+int SetSettings(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+    return Guarded(out, err, [&] {
+        std::vector<std::string> assignments;
+        std::optional<std::string> lastWord;  // a startup file, unless it names an option
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            const std::string& word = words[i];
+            if (IsOptionWord(word)) throw UsageError{"an option cannot follow here: " + word};
+            if (word.find('=') != std::string::npos) {
+                assignments.push_back(word);
+            } else if (i + 1 == words.size()) {
+                lastWord = word;
+            } else {
+                throw UsageError{word + ": an assignment is KEYWORD=VALUE"};
+            }
+        }
+        if (assignments.empty()) {
+            throw UsageError{lastWord ? *lastWord + ": an assignment is KEYWORD=VALUE" : "--set needs KEYWORD=VALUE"};
+        }
+
+        options::OptionTable table;
+        options::LoadOptionCatalogue(table);
+        if (lastWord && FindOption(table, *lastWord) != nullptr) {
+            throw UsageError{*lastWord + ": an assignment is KEYWORD=VALUE"};
+        }
+        // Every assignment is checked before anything is read or written.
+        std::vector<Assignment> parsed;
+        for (const std::string& word : assignments) parsed.push_back(ParseAssignment(table, word));
+        const std::string startupFileName =
+            lastWord ? NamedStartupFile(*lastWord, true) : std::string(DefaultStartupFileName);
+
+        LoadSettings(table, startupFileName);
+        const options::OptionTable before = table;
+        for (const Assignment& assignment : parsed) table.Entries[assignment.Index].Value = assignment.Value;
+        const bool changed = !std::equal(before.Entries.begin(), before.Entries.end(), table.Entries.begin(),
+                                         [](const auto& a, const auto& b) { return a.Value == b.Value; });
+        if (!changed) return;
+        for (const std::string& line : SaveStartupFile(table, startupFileName)) out << line << "\r\n";
+    });
+}
+
+}  // namespace driver
