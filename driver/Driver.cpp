@@ -1,5 +1,7 @@
 #include "driver/Driver.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <csignal>
 #include <ostream>
@@ -7,6 +9,7 @@
 #include "driver/CommandLine.h"
 #include "driver/Session.h"
 #include "options/DosFiles.h"
+#include "options/EditLock.h"
 #include "options/IoHalt.h"
 #include "options/OptionCatalogue.h"
 #include "options/StartupFile.h"
@@ -28,6 +31,24 @@ void WriteClosingLine(Session& session, const std::string& line) {
     session.ClosingLines += text;
     screens::CheckedWrite(session.Ui, text, options::HaltPlace::ClosingLineWrite);
 }
+
+// A save is never cut off half-way by the operator's or the system's end
+// signals: they wait until it is complete, and take effect after it.
+class SaveSignalsHeld {
+public:
+    SaveSignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, signal);
+        sigprocmask(SIG_BLOCK, &held, &previous_);
+    }
+    ~SaveSignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    SaveSignalsHeld(const SaveSignalsHeld&) = delete;
+    SaveSignalsHeld& operator=(const SaveSignalsHeld&) = delete;
+
+private:
+    sigset_t previous_;
+};
 
 struct Outcome {
     int ExitCode = 0;
@@ -57,11 +78,14 @@ std::string SettleStartupFileName(int argc, const char* const* argv) {
     return options::FileExists(argument) ? argument : FallbackStartupFileName;
 }
 
-std::vector<std::string> SaveStartupFile(const options::OptionTable& table, const std::string& startupFileName) {
-    std::vector<std::string> lines;
-    if (options::WriteStartupFile(table, startupFileName)) {
-        lines.push_back("Old " + startupFileName + " renamed to startup.bak");
+std::vector<std::string> SaveStartupFile(const options::OptionTable& table, options::StartupFileEdit& startupFile) {
+    bool oldFileKept = false;
+    {
+        const SaveSignalsHeld held;
+        oldFileKept = startupFile.Save(table);
     }
+    std::vector<std::string> lines;
+    if (oldFileKept) lines.push_back("Old " + startupFile.Location().Name + " renamed to startup.bak");
     lines.push_back("Startup file UPDATED!");
     return lines;
 }
@@ -70,15 +94,21 @@ void RunSequence(Session& session, int argc, const char* const* argv) {
     textui::TextUi& ui = session.Ui;
     textui::SetTextColour(ui, 15);
     textui::SetTextBackground(ui, 0);
-    screens::BuildMainScreen(session.Screens, ui);
     session.StartupFileName = SettleStartupFileName(argc, argv);
+    // Held from before the file is read to the end of the save; a second
+    // editor stops here, before anything is read or shown.
+    options::StartupFileEdit startupFile(session.StartupFileName);
+    screens::BuildMainScreen(session.Screens, ui);
     options::LoadOptionCatalogue(session.Options);
-    options::ReadStartupFile(session.Options, session.StartupFileName);
+    startupFile.Read(session.Options);
     screens::EditOptions(session.Screens, ui, session.Options);
     for (int i = 0; i < 3; ++i) textui::FreeTextWindow(textui::RemoveTopWindow(ui));
     if (session.Screens.ChangesMade) {
         if (screens::ConfirmSave(ui, SaveQuestion)) {
-            const std::vector<std::string> lines = SaveStartupFile(session.Options, session.StartupFileName);
+            const std::vector<std::string> lines = SaveStartupFile(session.Options, startupFile);
+            if (const std::string notice = startupFile.NotKeptNotice(); !notice.empty()) {
+                session.Notice = "vnconfig: " + notice;
+            }
             textui::ClearActiveWindow(ui);
             for (const std::string& line : lines) WriteClosingLine(session, line);
         } else {
@@ -87,6 +117,10 @@ void RunSequence(Session& session, int argc, const char* const* argv) {
         }
     }
     textui::CloseOutput(ui);
+    // An end signal that came during the save ends the run now that it is complete.
+    if (ui.Io != nullptr) {
+        if (const int signal = ui.Io->PendingEndSignal(); signal != 0) throw textui::Terminated{signal};
+    }
 }
 
 int Main(const TerminalFactory& makeTerminal, int argc, const char* const* argv, std::ostream& out,
@@ -104,6 +138,10 @@ int Main(const TerminalFactory& makeTerminal, int argc, const char* const* argv,
         try {
             RunSequence(session, argc, argv);
             outcome.Out = session.ClosingLines;
+            outcome.Err = session.Notice;
+        } catch (const options::EditorBusy& busy) {
+            outcome.ExitCode = ExitEditorBusy;
+            outcome.Err = "vnconfig: another vnconfig is editing in " + busy.Directory + "; try again later";
         } catch (const options::IoHalt& halt) {
             outcome.ExitCode = halt.ErrorNumber;
             outcome.Out = session.ClosingLines + options::HaltLine(halt) + "\r\n";
@@ -116,6 +154,9 @@ int Main(const TerminalFactory& makeTerminal, int argc, const char* const* argv,
             outcome.ExitCode = ExitCtrlBreak;
             outcome.Out = session.ClosingLines + "^C\r\n";
         } catch (const textui::Terminated& terminated) {
+            // After a completed save its closing lines still go out.
+            outcome.Out = session.ClosingLines;
+            outcome.Err = session.Notice;
             outcome.Signal = terminated.Signal;
             outcome.ExitCode = 128 + terminated.Signal;
         }

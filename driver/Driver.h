@@ -11,6 +11,7 @@ namespace driver {
 
 // Exit codes beside 0, the error numbers and 255.
 constexpr int ExitNoTerminal = 1;
+constexpr int ExitEditorBusy = 75;  // another run edits there: try again later
 constexpr int ExitCatalogueTooLarge = 254;
 constexpr int ExitCtrlBreak = 255;
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "options/OptionTable.h"
+#include "options/StartupFile.h"
 #include "screens/Screens.h"
 #include "textui/TextUi.h"
 
@@ -20,6 +21,7 @@ struct Session {
     screens::ScreenState Screens;
     std::string StartupFileName;
     std::string ClosingLines;  // what the run said through standard output, for after the screen is gone
+    std::string Notice;        // a line for standard error after the closing lines
 };
 
 // The first word of the command line, split at every run of codes 0 to 32.
@@ -28,9 +30,10 @@ std::string FirstArgumentWord(int argc, const char* const* argv);
 // Default name, the argument, or the silent fallback when the argument names no usable file.
 std::string SettleStartupFileName(int argc, const char* const* argv);
 
-// The save made when Y is answered: the backup and the new startup file.
+// The save made when Y is answered: the backup and the new startup file,
+// never cut off by an end signal or Ctrl+C (they take effect afterwards).
 // Returns the closing lines; throws options::IoHalt where a step fails.
-std::vector<std::string> SaveStartupFile(const options::OptionTable& table, const std::string& startupFileName);
+std::vector<std::string> SaveStartupFile(const options::OptionTable& table, options::StartupFileEdit& startupFile);
 
 // The whole sequence from the standing screen to the closing lines.
 void RunSequence(Session& session, int argc, const char* const* argv);

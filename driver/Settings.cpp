@@ -8,6 +8,7 @@
 #include "driver/Driver.h"
 #include "driver/Session.h"
 #include "options/DosFiles.h"
+#include "options/EditLock.h"
 #include "options/IoHalt.h"
 #include "options/OptionCatalogue.h"
 #include "options/OptionKind.h"
@@ -133,6 +134,9 @@ int Guarded(std::ostream& out, std::ostream& err, Command command) {
     } catch (const UsageError& usage) {
         err << "vnconfig: " << usage.Line << '\n' << std::flush;
         return ExitUsage;
+    } catch (const options::EditorBusy& busy) {
+        err << "vnconfig: another vnconfig is editing in " << busy.Directory << "; try again later\n" << std::flush;
+        return ExitEditorBusy;
     } catch (const options::IoHalt& halt) {
         out.flush();
         err << options::HaltLine(halt) << '\n' << "vnconfig: " << halt.Detail << '\n' << std::flush;
@@ -214,13 +218,16 @@ int SetSettings(const std::vector<std::string>& words, std::ostream& out, std::o
         const std::string startupFileName =
             lastWord ? NamedStartupFile(*lastWord, true) : std::string(DefaultStartupFileName);
 
-        LoadSettings(table, startupFileName);
+        // The editor's lock and save: a script and the screen never save over each other.
+        options::StartupFileEdit startupFile(startupFileName);
+        startupFile.Read(table);
         const options::OptionTable before = table;
         for (const Assignment& assignment : parsed) table.Entries[assignment.Index].Value = assignment.Value;
         const bool changed = !std::equal(before.Entries.begin(), before.Entries.end(), table.Entries.begin(),
                                          [](const auto& a, const auto& b) { return a.Value == b.Value; });
         if (!changed) return;
-        for (const std::string& line : SaveStartupFile(table, startupFileName)) out << line << "\r\n";
+        for (const std::string& line : SaveStartupFile(table, startupFile)) out << line << "\r\n";
+        if (const std::string notice = startupFile.NotKeptNotice(); !notice.empty()) err << "vnconfig: " << notice << '\n';
     });
 }
 

@@ -2,7 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -86,18 +90,7 @@ FileResult CloseFile(int& descriptor, const std::string& name) {
     return {};
 }
 
-bool SameLetters(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
+bool SameLetters(std::string_view a, std::string_view b) { return EqualIgnoringCase(a, b); }
 
 // The byte-wise smallest entry of directory that equals component but for letter case.
 // An entry named exactly as except does not count.
@@ -118,7 +111,270 @@ std::optional<std::string> FindIgnoringCase(const std::string& directory, std::s
     return best;
 }
 
+constexpr char LeftoverAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+
+// The flags a file system keeps beside the mode: immutable, append-only.
+bool FlagsForbidChange(const std::string& path, bool directory) {
+    const int fd = ::open(path.c_str(),
+                          O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | (directory ? O_DIRECTORY : 0));
+    if (fd < 0) {
+        return false;
+    }
+    int flags = 0;
+    const bool known = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    ::close(fd);
+    return known && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+}
+
+std::string RandomPart() {
+    unsigned char bytes[LeftoverRandomLength];
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n > 0) {
+            got += static_cast<std::size_t>(n);
+        } else if (errno != EINTR) {
+            // Without the random source the name is still unique, only guessable;
+            // O_EXCL and O_NOFOLLOW keep it safe.
+            for (; got < sizeof bytes; ++got) {
+                bytes[got] = static_cast<unsigned char>((::getpid() >> (got % 4 * 8)) ^ (got * 37));
+            }
+        }
+    }
+    std::string part;
+    for (const unsigned char byte : bytes) {
+        part += LeftoverAlphabet[byte % (sizeof LeftoverAlphabet - 1)];
+    }
+    return part;
+}
+
+bool IsLeftoverName(std::string_view name) {
+    const std::string_view prefix = LeftoverPrefix;
+    if (name.size() != prefix.size() + LeftoverRandomLength || name.substr(0, prefix.size()) != prefix) {
+        return false;
+    }
+    return name.substr(prefix.size()).find_first_not_of(LeftoverAlphabet) == std::string_view::npos;
+}
+
+std::string InDirectory(const std::string& directory, std::string_view name) {
+    return directory == "." ? std::string(name) : directory + (directory.back() == '/' ? "" : "/") + std::string(name);
+}
+
 }  // namespace
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string DirectoryOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string LastPartOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+EntryStatus StatusOf(const std::string& path, bool followLink) {
+    EntryStatus entry;
+    struct statx status {};
+    const int flags = followLink ? 0 : AT_SYMLINK_NOFOLLOW;
+    if (::statx(AT_FDCWD, path.c_str(), flags, STATX_BASIC_STATS | STATX_MNT_ID, &status) != 0) {
+        return entry;
+    }
+    entry.Present = true;
+    entry.Regular = S_ISREG(status.stx_mode);
+    entry.Directory = S_ISDIR(status.stx_mode);
+    entry.Link = S_ISLNK(status.stx_mode);
+    entry.Device = (static_cast<unsigned long long>(status.stx_dev_major) << 32) | status.stx_dev_minor;
+    entry.Inode = status.stx_ino;
+    entry.MountId = (status.stx_mask & STATX_MNT_ID) != 0 ? status.stx_mnt_id : 0;
+    entry.Owner = status.stx_uid;
+    entry.Group = status.stx_gid;
+    entry.Permissions = status.stx_mode & 07777u;
+    constexpr auto unchangeable = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+    if ((status.stx_attributes_mask & unchangeable) == unchangeable) {
+        entry.Unchangeable = (status.stx_attributes & unchangeable) != 0;
+    } else if (entry.Regular || entry.Directory) {
+        entry.Unchangeable = FlagsForbidChange(path, entry.Directory);
+    }
+    return entry;
+}
+
+bool OnReadOnlyFileSystem(const std::string& path) {
+    struct statvfs status {};
+    return ::statvfs(path.c_str(), &status) == 0 && (status.f_flag & ST_RDONLY) != 0;
+}
+
+NewFile::~NewFile() { Discard(); }
+
+void NewFile::Discard() {
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
+        descriptor_ = -1;
+    }
+    if (!name_.empty()) {
+        ::unlink(name_.c_str());
+        name_.clear();
+    }
+}
+
+FileResult NewFile::Create(const std::string& directory, const std::string& shownName, unsigned mode) {
+    Discard();
+    directory_ = directory;
+    shownName_ = shownName;
+    // Unnamed, a kill leaves nothing; it gets its name through /proc when complete.
+    if (::access("/proc/self/fd", X_OK) == 0) {
+        descriptor_ = Retry([&] { return ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode); });
+        if (descriptor_ >= 0) {
+            unnamed_ = true;
+            return {};
+        }
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            return SystemFailure(errno, FileStep::Create, shownName, "create", shownName);
+        }
+    }
+    unnamed_ = false;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::string name = InDirectory(directory, LeftoverPrefix + RandomPart());
+        descriptor_ = Retry([&] {
+            return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+        });
+        if (descriptor_ >= 0) {
+            name_ = name;
+            return {};
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    return SystemFailure(errno, FileStep::Create, shownName, "create", shownName);
+}
+
+FileResult NewFile::Write(std::string_view bytes) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count =
+            Retry([&] { return ::write(descriptor_, bytes.data() + written, bytes.size() - written); });
+        if (count < 0) {
+            return SystemFailure(errno, FileStep::Write, shownName_, "write", shownName_);
+        }
+        if (count == 0) {
+            return {DiskFull, "Cannot write " + shownName_ + ": the disk took no more bytes"};
+        }
+        written += static_cast<std::size_t>(count);
+    }
+    return {};
+}
+
+FileResult NewFile::WriteLine(std::string_view text) {
+    std::string bytes(text);
+    bytes += "\r\n";
+    return Write(bytes);
+}
+
+FileResult NewFile::TakeOver(const EntryStatus* old) {
+    unsigned permissions = 0;
+    if (old != nullptr) {
+        if (::geteuid() == 0 && Retry([&] { return ::fchown(descriptor_, old->Owner, old->Group); }) != 0) {
+            return SystemFailure(errno, FileStep::Create, shownName_, "give the owner of the old file to", shownName_);
+        }
+        permissions = old->Permissions & 0777u;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        permissions = 0666u & ~static_cast<unsigned>(mask);
+    }
+    if (Retry([&] { return ::fchmod(descriptor_, permissions); }) != 0) {
+        return SystemFailure(errno, FileStep::Create, shownName_, "set the permissions of", shownName_);
+    }
+    return {};
+}
+
+FileResult NewFile::Flush() {
+    if (Retry([&] { return ::fsync(descriptor_); }) != 0 && errno != EINVAL) {
+        return SystemFailure(errno, FileStep::Flush, shownName_, "flush", shownName_);
+    }
+    return {};
+}
+
+FileResult NewFile::Close() {
+    if (unnamed_ && descriptor_ >= 0) {
+        const std::string self = "/proc/self/fd/" + std::to_string(descriptor_);
+        for (int attempt = 0; attempt < 16 && name_.empty(); ++attempt) {
+            const std::string name = InDirectory(directory_, LeftoverPrefix + RandomPart());
+            if (Retry([&] { return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW); }) ==
+                0) {
+                name_ = name;
+            } else if (errno != EEXIST) {
+                return SystemFailure(errno, FileStep::Close, shownName_, "close", shownName_);
+            }
+        }
+        if (name_.empty()) {
+            return SystemFailure(EEXIST, FileStep::Close, shownName_, "close", shownName_);
+        }
+    }
+    return CloseFile(descriptor_, shownName_);
+}
+
+FileResult NewFile::Commit(const std::string& name, const EntryStatus* expected) {
+    const auto taken = [&] { return Denied("save", name, "somebody else's file took its name during the save"); };
+    if (expected != nullptr) {
+        const EntryStatus now = StatusOf(name);
+        if (!now.SameEntry(*expected) || now.Link) {
+            return taken();
+        }
+        if (Retry([&] { return ::rename(name_.c_str(), name.c_str()); }) != 0) {
+            return SystemFailure(errno, FileStep::Rename, name, "save", name);
+        }
+    } else if (Retry([&] {
+                   return ::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE);
+               }) != 0) {
+        if (errno == EEXIST) {
+            return taken();
+        }
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+            return SystemFailure(errno, FileStep::Rename, name, "save", name);
+        }
+        // A link fails where the name is taken, as the rename would.
+        if (Retry([&] { return ::link(name_.c_str(), name.c_str()); }) != 0) {
+            return errno == EEXIST ? taken() : SystemFailure(errno, FileStep::Rename, name, "save", name);
+        }
+        ::unlink(name_.c_str());
+    }
+    name_.clear();
+    return {};
+}
+
+void RemoveLeftovers(const std::string& directory) {
+    DIR* stream = ::opendir(directory.c_str());
+    if (stream == nullptr) {
+        return;
+    }
+    std::vector<std::string> leftovers;
+    while (const dirent* entry = ::readdir(stream)) {
+        if (IsLeftoverName(entry->d_name)) {
+            leftovers.push_back(InDirectory(directory, entry->d_name));
+        }
+    }
+    ::closedir(stream);
+    for (const std::string& name : leftovers) {
+        struct stat status {};
+        if (::lstat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid()) {
+            ::unlink(name.c_str());
+        }
+    }
+}
 
 int DosErrorNumber(int systemError, FileStep step, const std::string& path) {
     if (systemError == ENOENT) {
@@ -382,63 +638,5 @@ bool TextReader::AtLineEnd(std::string& line) {
 }
 
 FileResult TextReader::Close() { return CloseFile(descriptor_, name_); }
-
-TextWriter::~TextWriter() {
-    if (descriptor_ >= 0) {
-        ::close(descriptor_);
-    }
-}
-
-FileResult TextWriter::Create(const std::string& name) {
-    // Exactly this name: looked up again, it could reach another file that
-    // differs only in letter case once the old one is renamed away.
-    name_ = name;
-    // Opened without truncation first, so a read-only file is refused untouched even for root.
-    descriptor_ = Retry(
-        [&] { return ::open(name_.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666); });
-    if (descriptor_ < 0) {
-        return SystemFailure(errno, FileStep::Create, name_, "create", name_);
-    }
-    struct stat status {};
-    if (::fstat(descriptor_, &status) != 0) {
-        return SystemFailure(errno, FileStep::Create, name_, "create", name_);
-    }
-    if (IsReadOnly(status)) {
-        ::close(descriptor_);
-        descriptor_ = -1;
-        return Denied("create", name_, "the file is read-only");
-    }
-    if (S_ISREG(status.st_mode) && Retry([&] { return ::ftruncate(descriptor_, 0); }) != 0) {
-        return SystemFailure(errno, FileStep::Create, name_, "create", name_);
-    }
-    return {};
-}
-
-FileResult TextWriter::WriteLine(std::string_view text) {
-    std::string bytes(text);
-    bytes += "\r\n";
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t count =
-            Retry([&] { return ::write(descriptor_, bytes.data() + written, bytes.size() - written); });
-        if (count < 0) {
-            return SystemFailure(errno, FileStep::Write, name_, "write", name_);
-        }
-        if (count == 0) {
-            return {DiskFull, "Cannot write " + name_ + ": the disk took no more bytes"};
-        }
-        written += static_cast<std::size_t>(count);
-    }
-    return {};
-}
-
-FileResult TextWriter::Flush() {
-    if (Retry([&] { return ::fsync(descriptor_); }) != 0 && errno != EINVAL) {
-        return SystemFailure(errno, FileStep::Flush, name_, "flush", name_);
-    }
-    return {};
-}
-
-FileResult TextWriter::Close() { return CloseFile(descriptor_, name_); }
 
 }  // namespace options

@@ -61,6 +61,82 @@ FileResult RenameFile(const std::string& from, const std::string& to);
 // Flushes a directory's entries to disk.
 FileResult FlushDirectory(const std::string& directory);
 
+// The directory part of a path ("." when there is none) and the last part.
+std::string DirectoryOf(const std::string& path);
+std::string LastPartOf(const std::string& path);
+
+// True when the texts are equal but for the case of ASCII letters.
+bool EqualIgnoringCase(std::string_view a, std::string_view b);
+
+// A directory entry as it stands, links not followed.
+struct EntryStatus {
+    bool Present = false;
+    bool Regular = false;
+    bool Directory = false;
+    bool Link = false;
+    unsigned long long Device = 0;
+    unsigned long long Inode = 0;
+    unsigned long long MountId = 0;  // 0 where the system does not tell
+    unsigned Owner = 0;
+    unsigned Group = 0;
+    unsigned Permissions = 0;  // the low twelve mode bits
+    bool Unchangeable = false;  // immutable or append-only: no rename, no delete, no link
+
+    bool SameEntry(const EntryStatus& other) const {
+        return Present && other.Present && Device == other.Device && Inode == other.Inode;
+    }
+};
+EntryStatus StatusOf(const std::string& path, bool followLink = false);
+
+// True when the file system that holds path is mounted read-only.
+bool OnReadOnlyFileSystem(const std::string& path);
+
+// A new file of the program's own in a directory, that no link can redirect
+// and no other file can stand in for: unnamed where the file system allows
+// it, otherwise under a name of LeftoverPattern with a part nobody can guess.
+// Destroyed before Commit, it leaves nothing behind.
+class NewFile {
+public:
+    NewFile() = default;
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+    ~NewFile();
+
+    // mode applies as for a created file (the umask takes its bits away).
+    FileResult Create(const std::string& directory, const std::string& shownName, unsigned mode);
+    FileResult Write(std::string_view bytes);
+    FileResult WriteLine(std::string_view text);
+    // The old file's owner and group (only root can give a file away) and
+    // permission bits; without an old file, 0666 less the umask.
+    FileResult TakeOver(const EntryStatus* old);
+    FileResult Flush();  // to disk
+    // Gives the file a name of the pattern (an unnamed one), and closes it.
+    FileResult Close();
+    // Moves the closed file to name in one rename: over the entry expected
+    // there, once it is checked to be still that one, or, with no entry
+    // expected, only where the name is free. A name that somebody else took
+    // is access denied (5); nothing is written through it or replaced.
+    FileResult Commit(const std::string& name, const EntryStatus* expected);
+
+private:
+    void Discard();
+
+    int descriptor_ = -1;
+    std::string directory_;
+    std::string shownName_;
+    std::string name_;  // empty while unnamed
+    bool unnamed_ = false;
+};
+
+// "Startup.bbs" and the like, saved in between: a dot, the program's name and
+// twelve characters nobody can guess.
+constexpr const char* LeftoverPrefix = ".vnconfig-save-";
+constexpr std::size_t LeftoverRandomLength = 12;
+
+// Removes plain files of the pattern that this user owns: what a save killed
+// half-way left in that directory.
+void RemoveLeftovers(const std::string& directory);
+
 // A text file read line by line: a line ends at CR, CR LF or LF; Ctrl-Z ends
 // the text; only the first MaxTextLength characters of a line are kept.
 class TextReader {
@@ -87,27 +163,6 @@ private:
     std::size_t filled_ = 0;
     bool ended_ = false;
     FileResult failure_;
-};
-
-// A text file created anew; every line ends with CR LF.
-class TextWriter {
-public:
-    TextWriter() = default;
-    TextWriter(const TextWriter&) = delete;
-    TextWriter& operator=(const TextWriter&) = delete;
-    ~TextWriter();
-
-    // Empties an existing file of exactly that name (unless it is read-only)
-    // or makes one; the caller has looked the name up.
-    FileResult Create(const std::string& name);
-    FileResult WriteLine(std::string_view text);
-    FileResult Flush();  // to disk
-    FileResult Close();
-    const std::string& Name() const { return name_; }
-
-private:
-    int descriptor_ = -1;
-    std::string name_;
 };
 
 }  // namespace options

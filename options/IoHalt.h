@@ -20,11 +20,16 @@ enum class HaltPlace : std::uint32_t {
     StartupClose = 0x0002'0050,
     StartupFlush = 0x0002'0060,
     DirectoryFlush = 0x0002'0070,
+    StartupInPlace = 0x0002'0080,
     InstructionsWrite = 0x0003'0010,
     NumberPromptWrite = 0x0003'0020,
     NumberLineRead = 0x0003'0030,
     SaveQuestionWrite = 0x0003'0040,
     ClosingLineWrite = 0x0004'0010,
+    StartupLink = 0x0005'0010,
+    StartupIsCatalogue = 0x0005'0020,
+    StartupOpen = 0x0005'0030,
+    StartupRead = 0x0005'0040,
 };
 
 struct IoHalt {

@@ -53,21 +53,25 @@ bool StartupLine(const OptionEntry& entry, std::string& line) {
     return false;
 }
 
-void ApplyStartupLine(OptionEntry& entry, std::string_view afterName) {
+bool ApplyStartupLine(OptionEntry& entry, std::string_view afterName) {
     switch (KindOf(entry.Kind)) {
     case ValueKind::Number: {
-        std::int16_t value = 0;
-        if (TextToInteger(afterName, value)) {
-            entry.Value = value;
+        while (!afterName.empty() && afterName.back() == ' ') {
+            afterName.remove_suffix(1);
         }
-        break;
+        const NumberConversion conversion = ConvertNumber(afterName);
+        if (conversion.Ok) {
+            entry.Value = conversion.Value;
+        }
+        return conversion.Ok && conversion.Exact == conversion.Value;
     }
     case ValueKind::Switch:
         entry.Value = OnByDefault(entry.Kind) ? Off : On;
-        break;
+        return true;
     case ValueKind::None:
         break;
     }
+    return false;
 }
 
 void ToggleSwitch(OptionEntry& entry) {

@@ -24,8 +24,9 @@ bool StartupLine(const OptionEntry& entry, std::string& line);
 
 // Applies a startup file line that names the entry; afterName is what follows
 // the Name. A switch leaves its default; a number takes the number, and text
-// that is no number changes nothing.
-void ApplyStartupLine(OptionEntry& entry, std::string_view afterName);
+// that is no number changes nothing. False when the setting is not kept as
+// written: a number that does not convert or does not fit in 16 bits.
+bool ApplyStartupLine(OptionEntry& entry, std::string_view afterName);
 
 // A switch flips between on and off; other entries stay as they are.
 void ToggleSwitch(OptionEntry& entry);

@@ -3,20 +3,54 @@
 
 #include <string>
 
+#include "options/EditLock.h"
 #include "options/OptionTable.h"
+#include "options/StartupLocation.h"
 
 namespace options {
 
 constexpr const char* BackupExistenceName = "startup.bak";
 constexpr const char* BackupRenameName = "Startup.bak";
 
-// Applies the startup file's lines to the table. Never fails: a file that
-// cannot be read leaves the values as they are.
-void ReadStartupFile(OptionTable& table, const std::string& startupFileName);
+// Applies the startup file's lines to the table and gives how many lines
+// were not kept as written: lines that name no option, and numbers that do
+// not convert or do not fit in 16 bits. A file that is not there changes
+// nothing; one that is there but cannot be opened or read throws IoHalt.
+int ReadStartupFile(OptionTable& table, const std::string& startupFileName);
 
 // Keeps the old startup file as the backup and writes the non-default
-// settings. Throws IoHalt on any failure. Returns true when an old startup
-// file was renamed to the backup, false when there was none to keep.
+// settings. The new file is written whole and flushed beside the one it
+// replaces before anything is deleted or renamed; every refusal is found
+// before that. Throws IoHalt on any failure. Returns true when an old
+// startup file was kept as the backup, false when there was none to keep.
+bool WriteStartupFile(const OptionTable& table, const StartupLocation& location);
+// The same for a name: located, and refused as an edit would be.
 bool WriteStartupFile(const OptionTable& table, const std::string& startupFileName);
+
+// The line for standard error after a save that dropped lines of the old file.
+std::string LinesNotKeptNotice(int linesNotKept, const std::string& startupFileName);
+
+// One edit of a startup file, from before it is read to the end of its save,
+// with the lock that keeps a second editor away the whole time.
+class StartupFileEdit {
+public:
+    // Settles the file, takes the lock (throws EditorBusy) and refuses a file
+    // that must not be edited (throws IoHalt).
+    explicit StartupFileEdit(const std::string& startupFileName);
+
+    // ReadStartupFile for this file; remembers the lines not kept.
+    void Read(OptionTable& table);
+    // WriteStartupFile for this file.
+    bool Save(const OptionTable& table);
+    // Empty when every line of the old file was kept.
+    std::string NotKeptNotice() const;
+
+    const StartupLocation& Location() const { return location_; }
+
+private:
+    StartupLocation location_;
+    EditLock lock_;
+    int linesNotKept_ = 0;
+};
 
 }  // namespace options

@@ -86,14 +86,19 @@ private:
 
 }  // namespace
 
-void ReadStartupFile(OptionTable& table, const std::string& startupFileName) {
+int ReadStartupFile(OptionTable& table, const std::string& startupFileName) {
     TextReader reader;
-    if (reader.Open(startupFileName).Failed()) {
-        return;
+    if (const FileResult opened = reader.Open(startupFileName); opened.Failed()) {
+        // Only a file that is not there means the defaults; saving over one
+        // that could not be read would lose its settings.
+        if (opened.ErrorNumber == 2 || opened.ErrorNumber == 3) {
+            return 0;
+        }
+        CheckFileStep(opened, HaltPlace::StartupOpen);
     }
     const NameIndex index(table);
+    int notKept = 0;
     std::string line;
-    // A read error ends the reading as the end of the file would, unreported.
     while (reader.ReadLine(line)) {
         for (char& c : line) {
             c = UpperCaseChar(c);
@@ -102,12 +107,15 @@ void ReadStartupFile(OptionTable& table, const std::string& startupFileName) {
         if (normalised.empty()) {
             continue;
         }
-        if (const int match = index.Match(normalised); match >= 0) {
-            // A number is the whole rest of the line.
-            OptionEntry& entry = table[match];
-            ApplyStartupLine(entry, std::string_view(normalised).substr(entry.Name.size()));
+        const int match = index.Match(normalised);
+        // A number is the whole rest of the line.
+        if (match < 0 ||
+            !ApplyStartupLine(table[match], std::string_view(normalised).substr(table[match].Name.size()))) {
+            ++notKept;
         }
     }
+    CheckFileStep(reader.Failure(), HaltPlace::StartupRead);
+    return notKept;
 }
 
 }  // namespace options

@@ -1,3 +1,10 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+#include <system_error>
+
 #include "options/DosFiles.h"
 #include "options/OptionKind.h"
 #include "options/StartupFile.h"
@@ -5,57 +12,181 @@
 namespace options {
 namespace {
 
-std::string DirectoryOf(const std::string& fileName) {
-    const std::size_t slash = fileName.find_last_of('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : fileName.substr(0, slash);
+constexpr int AccessDenied = 5;
+
+FileResult Refusal(int errorNumber, const std::string& what, std::string_view reason) {
+    return {errorNumber, "Cannot " + what + ": " + std::string(reason)};
+}
+
+bool OnOtherMount(const EntryStatus& a, const EntryStatus& b) {
+    return a.Device != b.Device || (a.MountId != 0 && b.MountId != 0 && a.MountId != b.MountId);
+}
+
+// What the save will do with the old file and the old backup, settled while
+// nothing is changed yet: every reason the save would stop half-way stops it here.
+struct BackupPlan {
+    bool KeepOld = false;          // there is an old startup file to keep
+    bool AlreadyMade = false;      // the backup is the old file under its second name
+    std::string OldBackup;         // an old backup to delete first, if any
+};
+
+BackupPlan PlanBackup(const std::string& replaced, const EntryStatus& old) {
+    BackupPlan plan;
+    if (!old.Present) {
+        return plan;
+    }
+    plan.KeepOld = true;
+    const std::string renaming = "rename " + replaced + " to " + BackupRenameName;
+    const auto refuse = [](const FileResult& result, HaltPlace place) { CheckFileStep(result, place); };
+    const EntryStatus here = StatusOf(".", true);
+    const std::string directory = DirectoryOf(replaced);
+
+    if (StatusOf(directory, true).SameEntry(here) && EqualIgnoringCase(LastPartOf(replaced), BackupExistenceName)) {
+        refuse(Refusal(AccessDenied, "keep " + replaced, std::string("it is its own backup ") + BackupRenameName),
+               HaltPlace::BackupRename);
+    }
+    refuse(RenameRefused(replaced), HaltPlace::BackupRename);
+    if (old.Link || !old.Regular) {
+        refuse(Refusal(AccessDenied, renaming, "it is not a plain file"), HaltPlace::BackupRename);
+    }
+
+    const std::string backupOnDisk = ResolveFileName(BackupExistenceName);
+    const EntryStatus backup = StatusOf(backupOnDisk);
+    // A save stopped between the backup's link and the rename left one file under both names.
+    if (backup.SameEntry(old) && !backup.Link) {
+        plan.AlreadyMade = true;
+    } else if (FileExists(backupOnDisk)) {
+        // A second backup in other letters would still take the name.
+        if (NameTakenBesides(backupOnDisk)) {
+            refuse(Refusal(AccessDenied, renaming, "more than one backup of that name in other letters is there"),
+                   HaltPlace::BackupRename);
+        }
+        const std::string deleting = "delete " + backupOnDisk;
+        if (backup.Unchangeable || here.Unchangeable) {
+            refuse(Refusal(AccessDenied, deleting, "Operation not permitted"), HaltPlace::BackupDelete);
+        }
+        if (OnOtherMount(backup, here)) {
+            refuse(Refusal(AccessDenied, deleting, "Device or resource busy"), HaltPlace::BackupDelete);
+        }
+        plan.OldBackup = backupOnDisk;
+    } else if (backup.Present) {
+        refuse(Refusal(AccessDenied, renaming, backupOnDisk + " is there already"), HaltPlace::BackupRename);
+    }
+
+    // The backup is a second name of the old file in the current directory.
+    const EntryStatus oldDirectory = StatusOf(directory, true);
+    if (OnReadOnlyFileSystem(directory) || OnReadOnlyFileSystem(".")) {
+        refuse(Refusal(150, renaming, "Read-only file system"), HaltPlace::BackupRename);
+    }
+    if (OnOtherMount(old, oldDirectory)) {
+        refuse(Refusal(AccessDenied, renaming, "Device or resource busy"), HaltPlace::BackupRename);
+    }
+    if (OnOtherMount(oldDirectory, here)) {
+        refuse(Refusal(17, renaming, "Invalid cross-device link"), HaltPlace::BackupRename);
+    }
+    if (old.Unchangeable || oldDirectory.Unchangeable || (!plan.AlreadyMade && here.Unchangeable)) {
+        refuse(Refusal(AccessDenied, renaming, "Operation not permitted"), HaltPlace::BackupRename);
+    }
+    return plan;
+}
+
+// Where the file system has no hard links: a copy, written and flushed under
+// a name of its own first, then renamed into the backup's name.
+FileResult CopyToBackup(const std::string& replaced, const EntryStatus& old) {
+    const std::string renaming = replaced + " to " + BackupRenameName;
+    const int descriptor = ::open(replaced.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) {
+        const int error = errno;
+        return {DosErrorNumber(error, FileStep::Rename, replaced),
+                "Cannot copy " + renaming + ": " + std::error_code(error, std::generic_category()).message()};
+    }
+    std::string bytes;
+    char buffer[64 * 1024];
+    ssize_t count = 0;
+    while ((count = ::read(descriptor, buffer, sizeof buffer)) != 0) {
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            const int error = errno;
+            ::close(descriptor);
+            return {DosErrorNumber(error, FileStep::Read, replaced), "Cannot copy " + renaming + ": read failed"};
+        }
+        bytes.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(descriptor);
+    NewFile copy;
+    if (FileResult result = copy.Create(".", BackupRenameName, 0600); result.Failed()) return result;
+    if (FileResult result = copy.Write(bytes); result.Failed()) return result;
+    if (FileResult result = copy.TakeOver(&old); result.Failed()) return result;
+    if (FileResult result = copy.Flush(); result.Failed()) return result;
+    if (FileResult result = copy.Close(); result.Failed()) return result;
+    return copy.Commit(BackupRenameName, nullptr);
+}
+
+// The old file gets its second name, so the startup name never stands empty.
+FileResult MakeBackup(const std::string& replaced, const EntryStatus& old) {
+    const std::string renaming = replaced + " to " + BackupRenameName;
+    if (::link(replaced.c_str(), BackupRenameName) != 0) {
+        const int error = errno;
+        if (error == EPERM || error == EOPNOTSUPP || error == EMLINK) {
+            return CopyToBackup(replaced, old);
+        }
+        if (error == EEXIST) {
+            return Refusal(AccessDenied, "rename " + renaming, "somebody else's file took the backup's name during the save");
+        }
+        return {DosErrorNumber(error, FileStep::Rename, replaced),
+                "Cannot rename " + renaming + ": " + std::error_code(error, std::generic_category()).message()};
+    }
+    if (!StatusOf(BackupRenameName).SameEntry(old)) {
+        // Another file stood at the startup name by then; its second name goes again.
+        ::unlink(BackupRenameName);
+        return Refusal(AccessDenied, "rename " + renaming, "somebody else's file took its name during the save");
+    }
+    return {};
 }
 
 }  // namespace
 
-bool WriteStartupFile(const OptionTable& table, const std::string& startupFileName) {
-    // The new file keeps the spelling the old one has on disk.
-    const std::string startupOnDisk = ResolveFileName(startupFileName);
-    const bool keepOld = NameTaken(startupOnDisk);
-    if (keepOld) {
-        // Deleting the backup would delete the only copy of the settings.
-        if (SameFile(startupOnDisk, BackupRenameName)) {
-            throw IoHalt{5, HaltPlace::BackupRename,
-                         "Cannot keep " + startupOnDisk + " as its own backup " + BackupRenameName};
-        }
-        // A startup file that cannot be renamed (read-only) fails the save
-        // before the old backup is deleted for nothing.
-        CheckFileStep(RenameRefused(startupOnDisk), HaltPlace::BackupRename);
-        const std::string backupOnDisk = ResolveFileName(BackupExistenceName);
-        if (FileExists(backupOnDisk)) {
-            // A second backup in other letters would still take the name.
-            if (NameTakenBesides(backupOnDisk)) {
-                throw IoHalt{5, HaltPlace::BackupRename,
-                             "Cannot rename " + startupOnDisk + " to " + BackupRenameName +
-                                 ": more than one backup of that name in other letters is there"};
-            }
-            CheckFileStep(DeleteFile(backupOnDisk), HaltPlace::BackupDelete);
-        }
-        CheckFileStep(RenameFile(startupOnDisk, BackupRenameName), HaltPlace::BackupRename);
-    }
+bool WriteStartupFile(const OptionTable& table, const StartupLocation& location) {
+    CheckFileStep(location.Refused, location.RefusedAt);
+    const std::string& replaced = location.Replaced;
+    const std::string directory = DirectoryOf(replaced);
+    const EntryStatus old = StatusOf(replaced);
+    const BackupPlan plan = PlanBackup(replaced, old);
 
-    TextWriter writer;
-    CheckFileStep(writer.Create(startupOnDisk), HaltPlace::StartupCreate);
+    RemoveLeftovers(directory);
+    if (plan.KeepOld) RemoveLeftovers(".");
+    NewFile file;
+    CheckFileStep(file.Create(directory, replaced, 0600), HaltPlace::StartupCreate);
     std::string line;
     for (int i = 0; i <= table.LastOption(); ++i) {
         if (StartupLine(table[i], line)) {
-            CheckFileStep(writer.WriteLine(line), HaltPlace::StartupWrite);
+            CheckFileStep(file.WriteLine(line), HaltPlace::StartupWrite);
         }
     }
-    CheckFileStep(writer.Flush(), HaltPlace::StartupFlush);
-    CheckFileStep(writer.Close(), HaltPlace::StartupClose);
+    CheckFileStep(file.TakeOver(plan.KeepOld ? &old : nullptr), HaltPlace::StartupCreate);
+    CheckFileStep(file.Flush(), HaltPlace::StartupFlush);
+    CheckFileStep(file.Close(), HaltPlace::StartupClose);
+
+    if (plan.KeepOld && !plan.AlreadyMade) {
+        if (!plan.OldBackup.empty()) {
+            CheckFileStep(DeleteFile(plan.OldBackup), HaltPlace::BackupDelete);
+        }
+        CheckFileStep(MakeBackup(replaced, old), HaltPlace::BackupRename);
+    }
+    CheckFileStep(file.Commit(replaced, plan.KeepOld ? &old : nullptr), HaltPlace::StartupInPlace);
 
     // The new file's entry, and the backup's in the current directory.
-    const std::string directory = DirectoryOf(writer.Name());
     CheckFileStep(FlushDirectory(directory), HaltPlace::DirectoryFlush);
-    if (keepOld && !SameFile(directory, ".")) {
+    if (plan.KeepOld && !StatusOf(directory, true).SameEntry(StatusOf(".", true))) {
         CheckFileStep(FlushDirectory("."), HaltPlace::DirectoryFlush);
     }
-    return keepOld;
+    return plan.KeepOld;
+}
+
+bool WriteStartupFile(const OptionTable& table, const std::string& startupFileName) {
+    return WriteStartupFile(table, LocateStartupFile(startupFileName));
 }
 
 }  // namespace options

@@ -24,6 +24,10 @@ public:
     // A Ctrl-Break was pressed (or SIGINT arrived) and has not been taken yet.
     virtual bool BreakPending() = 0;
 
+    // SIGTERM, SIGHUP or SIGQUIT arrived while no key was awaited (during a
+    // save, say) and has not ended the run yet; 0 when none did.
+    virtual int PendingEndSignal() { return 0; }
+
     // The display shows no colours, so MonoColourMapping applies.
     virtual bool Monochrome() const { return false; }
 };

@@ -75,23 +75,17 @@ void Put(const fs::path& path, const std::string& bytes) { WriteFile(path, bytes
 
 FileTree Unchanged(FileTree before, const Scene&) { return before; }
 
-// The old startup file is "Startup.bak" now; the new one holds the first
-// kept bytes of the new settings, or is not there at all.
-FileTree BackedUp(FileTree before, const Scene& scene, std::optional<std::size_t> kept) {
+// The old startup file is "Startup.bak" now, and the new one is in its place.
+FileTree Saved(FileTree before, const Scene& scene) {
     for (auto it = before.begin(); it != before.end();) {
         const bool backup = it->first.size() == std::string("work/startup.bak").size() &&
                             strcasecmp(it->first.c_str(), "work/startup.bak") == 0;
         it = backup ? before.erase(it) : std::next(it);
     }
-    before.erase("work/Startup.bbs");
     before["work/Startup.bak"] = scene.Files.OldStartup;
-    if (kept) before["work/Startup.bbs"] = scene.Files.NewStartup.substr(0, *kept);
+    before["work/Startup.bbs"] = scene.Files.NewStartup;
     return before;
 }
-
-FileTree Saved(FileTree before, const Scene& scene) { return BackedUp(std::move(before), scene, std::string::npos); }
-FileTree NotCreated(FileTree before, const Scene& scene) { return BackedUp(std::move(before), scene, std::nullopt); }
-FileTree Emptied(FileTree before, const Scene& scene) { return BackedUp(std::move(before), scene, 0); }
 
 const std::string Updated = "Old Startup.bbs renamed to startup.bak\r\nStartup file UPDATED!\r\n";
 
@@ -167,34 +161,27 @@ const SaveCase SaveCases[] = {
      },
      5, HaltLine(5, "0002:0020"), "startup.bak is there already", Unchanged},
 
-    // Step 3: no inode left for the new file, while the rename needs none.
+    // The new file is written whole before anything else changes: a failure
+    // while it is made or written leaves both files as they were, and no
+    // temporary file behind.
     {"DirectoryFull", false, Needs::PrivateMounts,
      [](Scene& s) {
          // The root directory and the two files.
          s.Steps = {"tmpfs", s.Work.string(), "size=1m,nr_inodes=3"};
      },
-     5, HaltLine(5, "0002:0030"), "Cannot create Startup.bbs: No space left on device", NotCreated},
-
-    // Step 4: the lines.
+     5, HaltLine(5, "0002:0030"), "Cannot create Startup.bbs: No space left on device", Unchanged},
     {"DiskFull", false, Needs::PrivateMounts, [](Scene& s) { FullDisk(s, "0"); }, 101,
-     HaltLine(101, "0002:0040"), "Cannot write Startup.bbs: No space left on device", Emptied},
+     HaltLine(101, "0002:0040"), "Cannot write Startup.bbs: No space left on device", Unchanged},
     {"DiskFullPartWay", true, Needs::PrivateMounts,
      [](Scene& s) { FullDisk(s, std::to_string(::sysconf(_SC_PAGESIZE)).c_str()); }, 101,
-     HaltLine(101, "0002:0040"), "Cannot write Startup.bbs: No space left on device",
-     [](FileTree before, const Scene& s) {
-         return BackedUp(std::move(before), s, static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)));
-     }},
+     HaltLine(101, "0002:0040"), "Cannot write Startup.bbs: No space left on device", Unchanged},
     {"FileSizeLimitZero", false, Needs::Nothing, [](Scene& s) { s.Steps = {"fsize", "0"}; }, 101,
-     HaltLine(101, "0002:0040"), "Cannot write Startup.bbs: File too large", Emptied},
+     HaltLine(101, "0002:0040"), "Cannot write Startup.bbs: File too large", Unchanged},
     {"FileSizeLimitInsideALine", true, Needs::Nothing, [](Scene& s) { s.Steps = {"fsize", "80"}; }, 101,
-     HaltLine(101, "0002:0040"), "Cannot write Startup.bbs: File too large",
-     [](FileTree before, const Scene& s) { return BackedUp(std::move(before), s, 80); }},
+     HaltLine(101, "0002:0040"), "Cannot write Startup.bbs: File too large", Unchanged},
     {"FileSizeLimitOneByteShort", true, Needs::Nothing,
      [](Scene& s) { s.Steps = {"fsize", std::to_string(s.Files.NewStartup.size() - 1)}; }, 101,
-     HaltLine(101, "0002:0040"), "Cannot write Startup.bbs: File too large",
-     [](FileTree before, const Scene& s) {
-         return BackedUp(std::move(before), s, s.Files.NewStartup.size() - 1);
-     }},
+     HaltLine(101, "0002:0040"), "Cannot write Startup.bbs: File too large", Unchanged},
     {"FileSizeLimitJustEnough", true, Needs::Nothing,
      [](Scene& s) { s.Steps = {"fsize", std::to_string(s.Files.NewStartup.size())}; }, 0, Updated, "", Saved},
 };

@@ -69,15 +69,18 @@ TEST_F(DosFiles, ReadsLinesByTheTextFileRules) {
 
 TEST_F(DosFiles, WritesEveryLineWithCrLfAndNothingAfter) {
     WriteFile("out.txt", "old content that is longer\r\n");
-    options::TextWriter writer;
-    ASSERT_FALSE(writer.Create("out.txt").Failed());
-    EXPECT_EQ(ReadFile("out.txt"), "");
+    const options::EntryStatus old = options::StatusOf("out.txt");
+    options::NewFile file;
+    ASSERT_FALSE(file.Create(".", "out.txt", 0600).Failed());
     for (int i = 0; i < 5000; ++i) {
-        ASSERT_FALSE(writer.WriteLine("LINE " + std::to_string(i)).Failed());
+        ASSERT_FALSE(file.WriteLine("LINE " + std::to_string(i)).Failed());
     }
-    ASSERT_FALSE(writer.WriteLine("").Failed());
-    ASSERT_FALSE(writer.Flush().Failed());
-    ASSERT_FALSE(writer.Close().Failed());
+    ASSERT_FALSE(file.WriteLine("").Failed());
+    ASSERT_FALSE(file.TakeOver(&old).Failed());
+    ASSERT_FALSE(file.Flush().Failed());
+    ASSERT_FALSE(file.Close().Failed());
+    EXPECT_EQ(ReadFile("out.txt"), "old content that is longer\r\n");  // until the commit
+    ASSERT_FALSE(file.Commit("out.txt", &old).Failed());
 
     const std::string bytes = ReadFile("out.txt");
     EXPECT_EQ(bytes.substr(0, 14), "LINE 0\r\nLINE 1");
@@ -85,6 +88,59 @@ TEST_F(DosFiles, WritesEveryLineWithCrLfAndNothingAfter) {
     const std::vector<std::string> lines = ReadLines("out.txt");
     ASSERT_EQ(lines.size(), 5001u);
     EXPECT_EQ(lines[4321], "LINE 4321");
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
+}
+
+// Whatever took the name meanwhile (a link to another file, a file), it is
+// neither written through nor replaced, and the new file goes again.
+TEST_F(DosFiles, ANewFileNeverLandsOnANameSomebodyElseTook) {
+    WriteFile("target", "keep\r\n");
+    WriteFile("expected", "old\r\n");
+    const options::EntryStatus expected = options::StatusOf("expected");
+    fs::create_symlink("target", "planted");
+    fs::rename("expected", "moved");  // kept, so its inode cannot come back
+    WriteFile("expected", "somebody else's\r\n");
+    struct Case {
+        const char* Name;
+        const options::EntryStatus* Expected;
+    };
+    for (const Case& c : {Case{"planted", nullptr}, Case{"target", nullptr}, Case{"expected", &expected}}) {
+        SCOPED_TRACE(c.Name);
+        {
+            options::NewFile file;
+            ASSERT_FALSE(file.Create(".", c.Name, 0600).Failed());
+            ASSERT_FALSE(file.WriteLine("NEW").Failed());
+            ASSERT_FALSE(file.Close().Failed());
+            const options::FileResult result = file.Commit(c.Name, c.Expected);
+            EXPECT_EQ(result.ErrorNumber, 5);
+            EXPECT_NE(result.Detail.find("took its name"), std::string::npos) << result.Detail;
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 4);
+    }
+    EXPECT_EQ(ReadFile("target"), "keep\r\n");
+    EXPECT_EQ(ReadFile("expected"), "somebody else's\r\n");
+    EXPECT_EQ(fs::read_symlink("planted"), "target");
+}
+
+// What a killed save left: only plain files of the pattern that are ours.
+TEST_F(DosFiles, RemovesOnlyTheLeftoversOfASave) {
+    const std::string prefix = options::LeftoverPrefix;
+    const std::string leftover = prefix + "abcdefghij12";
+    WriteFile(leftover, "");
+    const std::vector<std::string> kept = {prefix + "abcdefghij1", prefix + "abcdefghij123", prefix + "ABCDEFGHIJ12",
+                                           "x" + leftover, prefix + "dir456789012", prefix + "link56789012"};
+    for (const std::string& name : kept) {
+        if (name.find("dir") != std::string::npos) {
+            fs::create_directory(name);
+        } else if (name.find("link") != std::string::npos) {
+            fs::create_symlink(leftover, name);
+        } else {
+            WriteFile(name, "");
+        }
+    }
+    options::RemoveLeftovers(".");
+    EXPECT_FALSE(Exists(leftover));
+    for (const std::string& name : kept) EXPECT_TRUE(Exists(name)) << name;
 }
 
 TEST_F(DosFiles, ResolvesNamesIgnoringLetterCase) {
@@ -181,24 +237,20 @@ TEST_F(DosFiles, TooManyOpenFilesIsFour) {
     EXPECT_EQ(result.ErrorNumber, 4);
 }
 
-TEST_F(DosFiles, CreateRefusesReadOnlyFilesAndDirectories) {
-    WriteFile("readonly.bbs", "keep\r\n");
-    MakeReadOnly("readonly.bbs");
-    fs::create_directory("folder");
+TEST_F(DosFiles, ANewFileCannotBeMadeWhereThereIsNoDirectory) {
+    WriteFile("file", "");
     struct Case {
-        const char* Name;
+        const char* Directory;
         int ErrorNumber;
     };
-    const Case cases[] = {{"readonly.bbs", 5}, {"folder", 5}, {"nodir/new.bbs", 3}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
-        options::TextWriter writer;
-        const options::FileResult result = writer.Create(c.Name);
+    for (const Case& c : {Case{"nodir", 3}, Case{"file", 3}}) {
+        SCOPED_TRACE(c.Directory);
+        options::NewFile file;
+        const options::FileResult result = file.Create(c.Directory, std::string(c.Directory) + "/new.bbs", 0600);
         EXPECT_EQ(result.ErrorNumber, c.ErrorNumber);
-        EXPECT_FALSE(result.Detail.empty());
+        EXPECT_NE(result.Detail.find("new.bbs"), std::string::npos) << result.Detail;
     }
-    EXPECT_EQ(ReadFile("readonly.bbs"), "keep\r\n");
-    EXPECT_FALSE(Exists("nodir"));
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
 }
 
 TEST_F(DosFiles, DeleteFollowsTheReadOnlyRuleAndLetterCase) {

@@ -8,6 +8,7 @@
 
 #include "options/StartupFile.h"
 #include "options/TextHelpers.h"
+#include "tests/options/HaltOf.h"
 #include "tests/support/TempDirectory.h"
 
 namespace {
@@ -89,16 +90,48 @@ TEST_F(StartupReader, AppliesEachLineToItsOption) {
     }
 }
 
-TEST_F(StartupReader, AnUnreadableFileChangesNothing) {
+// A save writes only the catalogue's options and the values read, so these
+// lines are told about after it.
+TEST_F(StartupReader, CountsTheLinesASaveDoesNotKeepAsWritten) {
+    struct Case {
+        std::string Bytes;
+        int NotKept;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"askphone\r\n  nodes 4\t\r\n\r\n   \r\nNODESMAX 3\r\n", 0},
+        {"NODES 4\r\nNODES 5\r\nALIASES\r\nALIASES\r\n", 0},  // the last of repeated lines decides
+        {"HOTKEYS\r\nASKPHONE NOW\r\nINFO\r\n", 3},            // no such option
+        {"NODES x\r\nNODES\r\nNODES 4 2\r\n", 3},              // no number
+        {"NODES 32767\r\nNODES -32768\r\nNODES $7FFF\r\nNODES -$8000\r\n", 0},
+        {"NODES 32768\r\nNODES -32769\r\nNODES $FFFF\r\n", 3},  // beyond 16 bits: the value wraps
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.Bytes));
+        WriteFile("Startup.bbs", c.Bytes);
+        OptionTable table = SampleTable();
+        EXPECT_EQ(options::ReadStartupFile(table, "Startup.bbs"), c.NotKept);
+    }
+}
+
+// Only a file that is not there means the defaults: one that is there but
+// cannot be read halts, or a save would drop its settings.
+TEST_F(StartupReader, AMissingFileChangesNothingAndAnUnreadableOneHalts) {
     OptionTable table = SampleTable();
-    options::ReadStartupFile(table, "Startup.bbs");
+    EXPECT_FALSE(HaltOf([&] { options::ReadStartupFile(table, "Startup.bbs"); }));
+    EXPECT_FALSE(HaltOf([&] { options::ReadStartupFile(table, "nodir/Startup.bbs"); }));
     EXPECT_EQ(Values(table), Values(SampleTable()));
+
     fs::create_directory("Startup.bbs");
-    options::ReadStartupFile(table, "Startup.bbs");
-    EXPECT_EQ(Values(table), Values(SampleTable()));
     ASSERT_EQ(::mkfifo("node2.bbs", 0666), 0);  // no writer: a blocking open would never return
-    options::ReadStartupFile(table, "node2.bbs");
-    EXPECT_EQ(Values(table), Values(SampleTable()));
+    for (const char* name : {"Startup.bbs", "node2.bbs"}) {
+        SCOPED_TRACE(name);
+        const auto halt = HaltOf([&] { options::ReadStartupFile(table, name); });
+        ASSERT_TRUE(halt);
+        EXPECT_EQ(halt->ErrorNumber, 5);
+        EXPECT_EQ(halt->Place, options::HaltPlace::StartupOpen);
+        EXPECT_NE(halt->Detail.find(name), std::string::npos) << halt->Detail;
+    }
 }
 
 TEST_F(StartupReader, FindsTheFileInAnyLetterCaseAndReadsAReadOnlyOne) {

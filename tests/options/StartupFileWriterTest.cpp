@@ -244,8 +244,11 @@ TEST_F(StartupWriter, AFullDiskStopsTheSaveAtTheWrite) {
     EXPECT_EQ(halt->ErrorNumber, 101);
     EXPECT_EQ(halt->Place, HaltPlace::StartupWrite);
     EXPECT_NE(halt->Detail.find("Startup.bbs"), std::string::npos) << halt->Detail;
-    EXPECT_EQ(ReadFile("Startup.bak"), OldStartup);
-    EXPECT_EQ(ReadFile("Startup.bbs"), "ASKPHONE\r\nAL");
+    // Nothing was changed yet, and the half-written file is gone again.
+    EXPECT_EQ(ReadFile("Startup.bbs"), OldStartup);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"Startup.bbs"});
 }
 
 }  // namespace

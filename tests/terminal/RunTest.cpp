@@ -63,6 +63,8 @@ std::vector<Shown> TopRows(const std::vector<std::string>& rows)
 const std::vector<std::string> Updated = {"Old Startup.bbs renamed to startup.bak", "Startup file UPDATED!"};
 const std::vector<std::string> UpdatedFallback = {"Old Startup.BBs renamed to startup.bak", "Startup file UPDATED!"};
 const std::vector<std::string> NotUpdated = {"Startup file NOT updated!"};
+// The small startup file's HOTKEYS names no option: a save says it is dropped.
+constexpr const char* HotkeysNotKept = "vnconfig: 1 line was not kept as written; the old Startup.";
 
 // The save question alone on the screen, with the break noticed right after it.
 const std::vector<Shown> BreakAfterQuestion = {
@@ -96,6 +98,7 @@ const std::vector<RunCase> Cases = {
      .Before = SmallFiles,
      .Steps = {support::FirstPage(), FlipModemInit, support::EscToSaveQuestion(), {"y"}},
      .Stdout = Lines(Updated),
+     .StderrHas = HotkeysNotKept,
      .After = With(SmallFiles, {{"Startup.bak", support::SmallStartup}, {"Startup.bbs", NewStartup}}),
      .LastScreen = TopRows(Updated)},
     // The argument is taken as typed; its file is found whatever the case of its letters.
@@ -112,6 +115,7 @@ const std::vector<RunCase> Cases = {
      .Before = SmallFiles,
      .Steps = {support::FirstPage(), FlipModemInit, support::EscToSaveQuestion(), {"y"}},
      .Stdout = Lines(UpdatedFallback),
+     .StderrHas = HotkeysNotKept,
      .After = With(SmallFiles, {{"Startup.bak", support::SmallStartup}, {"Startup.bbs", NewStartup}}),
      .LastScreen = TopRows(UpdatedFallback)},
     {.Name = "ReadOnlyArgumentCountsAsMissing",
@@ -120,6 +124,7 @@ const std::vector<RunCase> Cases = {
      .ReadOnly = {"NODE2.BBS"},
      .Steps = {support::FirstPage(), FlipModemInit, support::EscToSaveQuestion(), {"y"}},
      .Stdout = Lines(UpdatedFallback),
+     .StderrHas = HotkeysNotKept,
      .After = With(SmallFiles, {{"NODE2.BBS", OtherStartup},
                                 {"Startup.bak", support::SmallStartup},
                                 {"Startup.bbs", NewStartup}}),
@@ -130,6 +135,7 @@ const std::vector<RunCase> Cases = {
      .Before = With(SmallFiles, {{"NODE2.BBS", OtherStartup}}),
      .Steps = {support::FirstPage(), FlipModemInit, support::EscToSaveQuestion(), {"y"}},
      .Stdout = Lines(UpdatedFallback),
+     .StderrHas = HotkeysNotKept,
      .After = With(SmallFiles, {{"NODE2.BBS", OtherStartup},
                                 {"Startup.bak", support::SmallStartup},
                                 {"Startup.bbs", NewStartup}}),
@@ -179,6 +185,7 @@ const std::vector<RunCase> Cases = {
                support::EscToSaveQuestion(),
                {"y"}},
      .Stdout = Lines(Updated),
+     .StderrHas = HotkeysNotKept,
      .After = With(SmallFiles,
                    {{"Startup.bak", support::SmallStartup}, {"Startup.bbs", "COMPORT 250\r\nFIFOBUFFER\r\nNODES 4\r\n"}}),
      .LastScreen = TopRows(Updated)},
@@ -194,6 +201,7 @@ const std::vector<RunCase> Cases = {
                support::EscToSaveQuestion(),
                {"y"}},
      .Stdout = Lines(Updated),
+     .StderrHas = HotkeysNotKept,
      .After = With(SmallFiles,
                    {{"Startup.bak", support::SmallStartup}, {"Startup.bbs", "COMPORT 2\r\nFIFOBUFFER\r\nNODES 31\r\n"}}),
      .LastScreen = TopRows(Updated)},

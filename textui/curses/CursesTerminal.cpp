@@ -61,6 +61,7 @@ public:
     bool Present(const Screen& screen) override;
     std::optional<KeyCode> ReadKey(bool stopOnBreak) override;
     bool BreakPending() override;
+    int PendingEndSignal() override { return signals_.EndSignal(); }
     bool Monochrome() const override { return writer_.Caps().Monochrome; }
 
 private:

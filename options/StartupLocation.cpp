@@ -1,0 +1,88 @@
+#include "options/StartupLocation.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+#include "options/OptionCatalogue.h"
+#include "options/StartupFile.h"
+
+namespace options {
+namespace {
+
+constexpr int AccessDenied = 5;
+constexpr int MaxLinksFollowed = 8;
+
+std::string ReadLink(const std::string& path) {
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length < 0) {
+        return {};
+    }
+    target.resize(static_cast<std::size_t>(length));
+    return target;
+}
+
+// The same directory, told apart by device and inode, not by spelling.
+bool InCurrentDirectory(const std::string& path) {
+    return StatusOf(DirectoryOf(path), true).SameEntry(StatusOf(".", true));
+}
+
+bool IsTheCatalogue(const std::string& path) {
+    if (InCurrentDirectory(path) && EqualIgnoringCase(LastPartOf(path), CatalogueFileName)) {
+        return true;
+    }
+    return StatusOf(path, true).SameEntry(StatusOf(ResolveFileName(CatalogueFileName), true));
+}
+
+}  // namespace
+
+StartupLocation LocateStartupFile(const std::string& startupFileName) {
+    StartupLocation location;
+    location.Name = startupFileName;
+    location.OnDisk = ResolveFileName(startupFileName);
+    location.Replaced = location.OnDisk;
+
+    // Every link on the way must be one to trust, judged against the file at the end.
+    std::vector<unsigned> linkOwners;
+    std::string path = location.OnDisk;
+    for (EntryStatus entry = StatusOf(path); entry.Link; entry = StatusOf(path)) {
+        if (static_cast<int>(linkOwners.size()) == MaxLinksFollowed) {
+            location.Refused = {3, "Cannot edit " + startupFileName + ": too many symbolic links"};
+            location.RefusedAt = HaltPlace::StartupLink;
+            return location;
+        }
+        linkOwners.push_back(entry.Owner);
+        const std::string target = ReadLink(path);
+        path = target.empty() || target.front() == '/' || DirectoryOf(path) == "." ? target
+                                                                                   : DirectoryOf(path) + "/" + target;
+    }
+    if (!linkOwners.empty()) {
+        const EntryStatus target = StatusOf(path);
+        const unsigned self = ::geteuid();
+        for (const unsigned owner : linkOwners) {
+            if (owner != self && (!target.Present || owner != target.Owner)) {
+                location.Refused = {AccessDenied, "Cannot edit " + startupFileName + ": it is a symbolic link of user " +
+                                                      std::to_string(owner) + " to " + path +
+                                                      ", which that user does not own; the link is not followed"};
+                location.RefusedAt = HaltPlace::StartupLink;
+                return location;
+            }
+        }
+        location.Replaced = path;
+        location.ThroughLink = true;
+    }
+    if (IsTheCatalogue(location.OnDisk) || IsTheCatalogue(location.Replaced)) {
+        location.Refused = {AccessDenied, "Cannot edit " + startupFileName + ": it is the option catalogue " +
+                                              CatalogueFileName + ", not a startup file"};
+        location.RefusedAt = HaltPlace::StartupIsCatalogue;
+    }
+    return location;
+}
+
+std::vector<std::string> DirectoriesToLock(const StartupLocation& location) {
+    return {".", DirectoryOf(location.Replaced)};
+}
+
+}  // namespace options
