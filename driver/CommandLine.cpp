@@ -54,7 +54,9 @@ Environment:
 Exit status:
   0                   ended normally, saved or not
   1                   no terminal to run on; nothing was read or written
-  64                  unknown option or bad use of one; nothing was touched
+  64                  unknown option or bad use of one; nothing was written
+  75                  another vnconfig (the editor or --set) is editing in
+                      that directory; nothing was written; try again later
   254                 Vnconfig.dat lists more than 501 options
   255                 Ctrl+C
   other               a file or screen step failed: the line "Runtime error

@@ -82,7 +82,7 @@ TEST_F(CommandLine, HelpAndVersionNeedNoTerminalAndTouchNothing)
     EXPECT_EQ(help.ExitCode(), 0);
     EXPECT_EQ(help.Err, "");
     for (const char* part : {"Usage: vnconfig [STARTUPFILE]", "PgDn", "Home", "Vnconfig.dat", "Startup.bak",
-                             "ESCDELAY", "80x24", "255", "64", "--version", "./--name"}) {
+                             "ESCDELAY", "80x24", "255", "64", "75", "--version", "--list", "--get", "--set", "./--name"}) {
         EXPECT_NE(help.Out.find(part), std::string::npos) << part;
     }
 
@@ -328,6 +328,33 @@ TEST_F(CommandLine, AFailingCatalogueHaltsAsInTheEditorWithTheLineOnStandardErro
         EXPECT_EQ(result.Err.substr(0, 33), "Runtime error 002 at 0001:0010.\nv") << result.Err;
     }
     EXPECT_EQ(Files(), (FileMap{{"Startup.bbs", EveryKindStartup}}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CommandLine, SetIsRefusedWhileAnEditorRunsButListAndGetMayRead)
+{
+    Put(EveryKindFiles);
+    support::PtyTerminal& editor = Start(Options());
+    editor.WaitFor(support::StandingScreenShown, "the standing screen");
+
+    const CliResult refused = Run({"--set", "COMPORT=9"});
+    ASSERT_FALSE(refused.TimedOut);
+    EXPECT_EQ(refused.ExitCode(), 75);
+    EXPECT_EQ(refused.Out, "");
+    EXPECT_EQ(std::count(refused.Err.begin(), refused.Err.end(), '\n'), 1) << refused.Err;
+    EXPECT_NE(refused.Err.find("another vnconfig"), std::string::npos) << refused.Err;
+    EXPECT_EQ(Run({"--get", "COMPORT"}).Out, "2\n");
+    EXPECT_EQ(Run({"--list"}).ExitCode(), 0);
+    EXPECT_EQ(Files(), EveryKindFiles) << support::Describe(Files());
+
+    editor.SendKey(support::Key::Escape);
+    EXPECT_TRUE(editor.WaitForExit(support::RunTimeout).IsExitCode(0));
+    const CliResult after = Run({"--set", "COMPORT=9"});
+    EXPECT_EQ(after.ExitCode(), 0) << after.Err;
+    EXPECT_EQ(Run({"--get", "COMPORT"}).Out, "9\n");
 }
 
 }  // namespace
