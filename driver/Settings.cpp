@@ -75,10 +75,6 @@ std::string StartupFileOf(const std::vector<std::string>& words, std::size_t at,
     return NamedStartupFile(words[at], forWriting);
 }
 
-void LoadSettings(options::OptionTable& table, const std::string& startupFileName) {
-    options::ReadStartupFile(table, startupFileName);
-}
-
 // The value a switch takes, in any letter case.
 std::optional<bool> SwitchValue(std::string text) {
     for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
@@ -128,7 +124,6 @@ Assignment ParseAssignment(const options::OptionTable& table, const std::string&
 // here, since standard output is the script's data.
 template <typename Command>
 int Guarded(std::ostream& out, std::ostream& err, Command command) {
-    int code = 0;
     try {
         command();
     } catch (const UsageError& usage) {
@@ -151,9 +146,9 @@ int Guarded(std::ostream& out, std::ostream& err, Command command) {
     if (!out) {
         const options::IoHalt halt{101, options::HaltPlace::ClosingLineWrite, "standard output could not be written"};
         err << options::HaltLine(halt) << '\n' << "vnconfig: " << halt.Detail << '\n' << std::flush;
-        code = halt.ErrorNumber;
+        return halt.ErrorNumber;
     }
-    return code;
+    return 0;
 }
 
 }  // namespace
@@ -163,9 +158,8 @@ int ListSettings(const std::vector<std::string>& words, std::ostream& out, std::
         const std::string startupFileName = StartupFileOf(words, 0, false);
         options::OptionTable table;
         options::LoadOptionCatalogue(table);
-        LoadSettings(table, startupFileName);
-        for (std::size_t i = 0; i < table.Entries.size(); ++i) {
-            const options::OptionEntry& entry = table.Entries[i];
+        options::ReadStartupFile(table, startupFileName);  // only reads: no lock
+        for (const options::OptionEntry& entry : table.Entries) {
             // A later option of an earlier one's Name is out of reach of every
             // keyword, as of every line of the startup file: listing it would
             // set the earlier one when the list is given back.
@@ -183,7 +177,7 @@ int GetSetting(const std::vector<std::string>& words, std::ostream& out, std::os
         options::OptionTable table;
         options::LoadOptionCatalogue(table);
         const options::OptionEntry& entry = NamedOption(table, words.front());
-        LoadSettings(table, startupFileName);
+        options::ReadStartupFile(table, startupFileName);  // only reads: no lock
         out << options::PlainValueText(entry) << '\n';
     });
 }
