@@ -75,10 +75,11 @@ SignalGuard::SignalGuard() {
     EndFlag = 0;
     CrashFd = -1;
 
-    crashStack_.resize(64 * 1024);
+    // Left uninitialised: only a crash ever touches it.
+    crashStack_.reset(new char[CrashStackSize]);
     stack_t stack{};
-    stack.ss_sp = crashStack_.data();
-    stack.ss_size = crashStack_.size();
+    stack.ss_sp = crashStack_.get();
+    stack.ss_size = CrashStackSize;
     sigaltstack(&stack, &previousStack_);
 
     for (const int signal : FlagSignals) {

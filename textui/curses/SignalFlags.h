@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -35,7 +36,8 @@ public:
 
 private:
     std::vector<std::pair<int, struct sigaction>> previousActions_;
-    std::vector<char> crashStack_;
+    static constexpr std::size_t CrashStackSize = 64 * 1024;
+    std::unique_ptr<char[]> crashStack_;
     stack_t previousStack_{};
 };
 

@@ -13,6 +13,8 @@ namespace {
 // We write the strings ourselves, so delays like "$<5>" (for terminals that
 // needed padding) must not reach the screen.
 std::string WithoutPadding(const char* text) {
+    const std::string_view whole(text);
+    if (whole.find("$<") == std::string_view::npos) return std::string(whole);
     std::string out;
     for (const char* p = text; *p != '\0'; ++p) {
         if (p[0] == '$' && p[1] == '<') {

@@ -275,7 +275,10 @@ enum class SequenceKind { Csi, Ss3 };
 void KeyDecoder::AddSequence(std::string_view bytes, KeyCode key) {
     if (bytes.size() < 2 || bytes.size() > MaxSequence || static_cast<unsigned char>(bytes[0]) != EscByte) return;
     for (auto& entry : sequences_) {
-        if (entry.first == bytes) {
+        // Most sequences differ in length or in their last two bytes: no compare needed.
+        const std::size_t n = bytes.size();
+        if (entry.first.size() == n && entry.first[n - 1] == bytes[n - 1] && entry.first[n - 2] == bytes[n - 2] &&
+            entry.first == bytes) {
             entry.second = key;
             return;
         }

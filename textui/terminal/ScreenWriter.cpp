@@ -106,7 +106,15 @@ void ScreenWriter::SetTerminalSize(int columns, int rows) {
     rows_ = rows;
 }
 
-ScreenWriter::Glyph ScreenWriter::GlyphFor(char cell) const {
+ScreenWriter::ScreenWriter(TerminalCaps caps) : caps_(std::move(caps)) {
+    for (int byte = 0; byte < 256; ++byte) {
+        pens_[static_cast<std::size_t>(byte)] = PenFor(static_cast<std::uint8_t>(byte), caps_);
+    }
+    shortestMove_ = static_cast<int>(caps_.CursorAddress(0, 0).size());
+    if (caps_.CursorRight) shortestMove_ = std::min(shortestMove_, static_cast<int>(caps_.CursorRight(1).size()));
+}
+
+ScreenWriter::Glyph ScreenWriter::MakeGlyph(char cell) const {
     const auto byte = static_cast<std::uint8_t>(cell);
     if (byte >= 0x20 && byte < 0x7F) return {std::string(1, cell), false};
     if (byte == 0x00) return {" ", false};
@@ -133,13 +141,12 @@ ScreenWriter::Glyph ScreenWriter::GlyphFor(char cell) const {
     return {"?", false};
 }
 
-std::string ScreenWriter::PenChange(const Pen& pen) {
-    if (pen_ && *pen_ == pen) return {};
+void ScreenWriter::PenChange(std::string& out, const Pen& pen) {
+    if (pen_ && *pen_ == pen) return;
     const bool reset = !pen_ || (pen_->Bold && !pen.Bold) || (pen_->Blink && !pen.Blink) ||
                        (pen_->Reverse && !pen.Reverse) || (pen_->Foreground >= 0 && pen.Foreground < 0) ||
                        (pen_->Background >= 0 && pen.Background < 0);
     const Pen base = reset ? Pen{} : *pen_;
-    std::string out;
     if (caps_.AnsiSgr) {
         std::string parameters;
         const auto add = [&](const std::string& parameter) {
@@ -152,7 +159,9 @@ std::string ScreenWriter::PenChange(const Pen& pen) {
         if (pen.Reverse && !base.Reverse) add("7");
         if (pen.Foreground >= 0 && pen.Foreground != base.Foreground) add(ColourParameter(30, 90, pen.Foreground));
         if (pen.Background >= 0 && pen.Background != base.Background) add(ColourParameter(40, 100, pen.Background));
-        out = "\x1B[" + parameters + "m";
+        out += "\x1B[";
+        out += parameters;
+        out += 'm';
     } else {
         if (reset) {
             out += caps_.AttributesOff;
@@ -169,7 +178,6 @@ std::string ScreenWriter::PenChange(const Pen& pen) {
         }
     }
     pen_ = pen;
-    return out;
 }
 
 void ScreenWriter::SetLineDrawing(std::string& out, bool on) {
@@ -182,19 +190,43 @@ bool ScreenWriter::CanRewrite(const Screen& screen, int row, int from, int to) c
     if (!pen_ || !lineDrawing_) return false;
     for (int column = from; column < to; ++column) {
         const Cell& cell = screen.At(column + 1, row + 1);
-        if (PenFor(cell.Attr, caps_) != *pen_ || GlyphFor(cell.Char).LineDrawing != *lineDrawing_) return false;
+        if (PenOf(cell.Attr) != *pen_ || GlyphFor(cell.Char).LineDrawing != *lineDrawing_) return false;
     }
     return true;
 }
 
 void ScreenWriter::MoveTo(std::string& out, const Screen& screen, int row, int column) {
     if (row_ == row && column_ == column) return;
+    // Moves shorter than any cursor string the terminal has need not price one.
+    const int gap = row_ == row && column_ >= 0 && column > column_ ? column - column_ : 0;
+    if (gap > 0 && gap < shortestMove_ && CanRewrite(screen, row, column_, column)) {
+        const Cell* cells = &screen.At(column_ + 1, row + 1);
+        std::size_t length = 0;
+        for (int c = 0; c < gap; ++c) length += GlyphFor(cells[c].Char).Bytes.size();
+        if (length < static_cast<std::size_t>(shortestMove_)) {
+            for (int c = 0; c < gap; ++c) out += GlyphFor(cells[c].Char).Bytes;
+            column_ = column;
+            return;
+        }
+    }
+    if (column == 0 && shortestMove_ > 2) {
+        if (row_ == row && column_ > 0) {
+            out += '\r';
+            column_ = 0;
+            return;
+        }
+        if (row_ >= 0 && row == row_ + 1 && row < rows_) {
+            out += "\r\n";
+            row_ = row;
+            column_ = 0;
+            return;
+        }
+    }
     std::string best = caps_.CursorAddress(row, column);
     const auto consider = [&](std::string candidate) {
         if (candidate.size() < best.size()) best = std::move(candidate);
     };
-    if (row_ == row && column_ >= 0 && column > column_) {
-        const int gap = column - column_;
+    if (gap > 0) {
         if (caps_.CursorRight) consider(caps_.CursorRight(gap));
         // Drawing the unchanged cells again is often the shortest move.
         if (gap < static_cast<int>(best.size()) && CanRewrite(screen, row, column_, column)) {
@@ -210,15 +242,23 @@ void ScreenWriter::MoveTo(std::string& out, const Screen& screen, int row, int c
     column_ = column;
 }
 
-void ScreenWriter::DrawCell(std::string& out, const Screen& screen, int row, int column) {
+// Inlined into the two loops of Update, which call it for every cell they draw.
+[[gnu::always_inline]] inline void ScreenWriter::DrawCell(std::string& out, const Screen& screen, int row, int column) {
     // Where the last cell would scroll the terminal, it stays undrawn.
     if (caps_.AutoMarginScrolls && row == rows_ - 1 && column == columns_ - 1) return;
     const Cell& cell = screen.At(column + 1, row + 1);
-    MoveTo(out, screen, row, column);
-    const Glyph glyph = GlyphFor(cell.Char);
-    out += PenChange(PenFor(cell.Attr, caps_));
-    SetLineDrawing(out, glyph.LineDrawing);
-    out += glyph.Bytes;
+    if (row_ != row || column_ != column) MoveTo(out, screen, row, column);
+    const Glyph& glyph = GlyphFor(cell.Char);
+    if (cell.Attr != penAttr_) {
+        PenChange(out, PenOf(cell.Attr));
+        penAttr_ = cell.Attr;
+    }
+    if (!lineDrawing_ || *lineDrawing_ != glyph.LineDrawing) SetLineDrawing(out, glyph.LineDrawing);
+    if (glyph.Bytes.size() == 1) {
+        out.push_back(glyph.Bytes[0]);
+    } else {
+        out += glyph.Bytes;
+    }
     if (++column_ >= columns_) {
         // The cursor waits at the margin or has wrapped, depending on the terminal.
         row_ = -1;
@@ -228,9 +268,11 @@ void ScreenWriter::DrawCell(std::string& out, const Screen& screen, int row, int
 
 std::string ScreenWriter::Update(const Screen& screen) {
     std::string out;
+    out.reserve(valid_ ? 256 : 4096);
     if (!valid_) {
         out += caps_.AttributesOff;
         pen_ = Pen{};
+        penAttr_ = -1;
         if (caps_.AttributesOffEndsLineDrawing) {
             lineDrawing_ = false;
         } else {
@@ -244,8 +286,11 @@ std::string ScreenWriter::Update(const Screen& screen) {
         }
     } else {
         for (int row = 0; row < ScreenRows; ++row) {
+            const Cell* now = &screen.At(1, row + 1);
+            const Cell* before = &shown_.At(1, row + 1);
+            if (std::equal(now, now + ScreenColumns, before)) continue;
             for (int column = 0; column < ScreenColumns; ++column) {
-                if (screen.At(column + 1, row + 1) != shown_.At(column + 1, row + 1)) DrawCell(out, screen, row, column);
+                if (now[column] != before[column]) DrawCell(out, screen, row, column);
             }
         }
     }
@@ -262,6 +307,7 @@ std::string ScreenWriter::Notice(std::string_view text) {
     out += text.substr(0, static_cast<std::size_t>(std::max(columns_ - 1, 0)));
     valid_ = false;
     pen_.reset();
+    penAttr_ = -1;
     lineDrawing_.reset();
     row_ = -1;
     column_ = -1;

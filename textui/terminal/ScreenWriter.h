@@ -2,6 +2,7 @@
 // Pure: the terminal's strings come in as data, so tests need no terminal.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -57,7 +58,7 @@ std::string TooSmallNotice(int columns, int rows);
 
 class ScreenWriter {
 public:
-    explicit ScreenWriter(TerminalCaps caps) : caps_(std::move(caps)) {}
+    explicit ScreenWriter(TerminalCaps caps);
 
     // The terminal's size; the screen stands at its top-left.
     void SetTerminalSize(int columns, int rows);
@@ -80,20 +81,31 @@ private:
         bool LineDrawing = false;
     };
 
-    Glyph GlyphFor(char cell) const;
-    std::string PenChange(const Pen& pen);
+    Glyph MakeGlyph(char cell) const;
+    const Glyph& GlyphFor(char cell) const {
+        std::optional<Glyph>& glyph = glyphs_[static_cast<std::uint8_t>(cell)];
+        if (!glyph) glyph = MakeGlyph(cell);
+        return *glyph;
+    }
+    const Pen& PenOf(std::uint8_t attr) const { return pens_[attr]; }
+    void PenChange(std::string& out, const Pen& pen);
     void MoveTo(std::string& out, const Screen& screen, int row, int column);
     void DrawCell(std::string& out, const Screen& screen, int row, int column);
     void SetLineDrawing(std::string& out, bool on);
     bool CanRewrite(const Screen& screen, int row, int from, int to) const;
 
     TerminalCaps caps_;
+    // Each byte's glyph (when first drawn) and each attribute's pen, worked out once.
+    mutable std::array<std::optional<Glyph>, 256> glyphs_;
+    std::array<Pen, 256> pens_;
+    int shortestMove_ = 0;  // no cursor string is shorter (ANSI ones grow with the numbers)
     int columns_ = ScreenColumns;
     int rows_ = ScreenRows;
     bool valid_ = false;
     Screen shown_;
     // The terminal's state as far as it is known.
     std::optional<Pen> pen_;
+    int penAttr_ = -1;  // the attribute pen_ was set for; -1: none or unknown
     std::optional<bool> lineDrawing_;
     int row_ = -1;  // -1: unknown
     int column_ = -1;

@@ -1,17 +1,55 @@
 #include "textui/terminal/TerminalProfile.h"
 
+#include <charconv>
+
 namespace textui {
 
 namespace {
 
 using Description = std::shared_ptr<const TerminalDescription>;
 
+// The strings most terminal descriptions hold, whose expansions the writer
+// can make itself.
+constexpr std::string_view AnsiCup = "\x1B[%i%p1%d;%p2%dH";
+constexpr std::string_view AnsiCuf = "\x1B[%p1%dC";
+constexpr std::string_view AnsiForeground16 = "\x1B[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m";
+constexpr std::string_view AnsiBackground16 = "\x1B[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m";
+constexpr std::string_view AnsiForeground8 = "\x1B[3%p1%dm";
+constexpr std::string_view AnsiBackground8 = "\x1B[4%p1%dm";
+
 TerminalCaps CapsFrom(const Description& terminal, OutputCharset charset, bool noColour) {
     TerminalCaps caps;
+    // The writer prices every cursor move it makes; where the terminal's
+    // strings are the usual ANSI ones it formats them itself instead of
+    // expanding one for each move.
     const std::string cup = terminal->String("cup");
-    caps.CursorAddress = [terminal, cup](int row, int column) { return terminal->Expand(cup, row, column); };
+    const auto ansiAddress = [](int row, int column) {
+        char text[32] = "\x1B[";
+        char* end = std::to_chars(text + 2, text + 14, row + 1).ptr;
+        *end++ = ';';
+        end = std::to_chars(end, end + 12, column + 1).ptr;
+        *end++ = 'H';
+        return std::string(text, end);
+    };
+    if (cup == AnsiCup || (terminal->Expand(cup, 0, 0) == ansiAddress(0, 0) &&
+                           terminal->Expand(cup, 11, 79) == ansiAddress(11, 79))) {
+        caps.CursorAddress = ansiAddress;
+    } else {
+        caps.CursorAddress = [terminal, cup](int row, int column) { return terminal->Expand(cup, row, column); };
+    }
     if (const std::string cuf = terminal->String("cuf"); !cuf.empty()) {
-        caps.CursorRight = [terminal, cuf](int count) { return terminal->Expand(cuf, count); };
+        const auto ansiRight = [](int count) {
+            char text[16] = "\x1B[";
+            char* end = std::to_chars(text + 2, text + 14, count).ptr;
+            *end++ = 'C';
+            return std::string(text, end);
+        };
+        if (cuf == AnsiCuf ||
+            (terminal->Expand(cuf, 1) == ansiRight(1) && terminal->Expand(cuf, 79) == ansiRight(79))) {
+            caps.CursorRight = ansiRight;
+        } else {
+            caps.CursorRight = [terminal, cuf](int count) { return terminal->Expand(cuf, count); };
+        }
     }
     caps.ClearScreen = terminal->String("clear");
     caps.AttributesOff = terminal->String("sgr0");
@@ -43,8 +81,11 @@ TerminalCaps CapsFrom(const Description& terminal, OutputCharset charset, bool n
                            (caps.Blink.empty() || caps.Blink == ansi.Blink) &&
                            (caps.AttributesOff.find("\x1B[m") != std::string::npos ||
                             caps.AttributesOff.find("\x1B[0m") != std::string::npos);
+    // The usual strings are known to expand to the ANSI colours.
+    const bool knownColours = (setaf == AnsiForeground16 && setab == AnsiBackground16) ||
+                              (caps.Colours == 8 && setaf == AnsiForeground8 && setab == AnsiBackground8);
     bool ansiColours = true;
-    if (caps.Colours >= 8) {
+    if (caps.Colours >= 8 && !knownColours) {
         for (const int colour : {0, 1, 7}) {
             ansiColours = ansiColours && caps.Foreground(colour) == ansi.Foreground(colour) &&
                           caps.Background(colour) == ansi.Background(colour);

@@ -237,6 +237,15 @@ TEST(TerminalProfile, WhatTheTerminalLacksIsLeftOut) {
     EXPECT_EQ(noColour.Caps.Colours, 256);
 }
 
+TEST(TerminalProfile, StringsOtherThanTheUsualOnesAreExpandedByTheDescription) {
+    auto unusual = Vt100();
+    unusual->Strings["cup"] = "\x1B[%i%p1%d;%p2%df";
+    unusual->Strings["cuf"] = "\x1B[%p1%d;C";
+    const TerminalProfile profile = MakeTerminalProfile(unusual, "vt100", OutputCharset::Utf8, false);
+    EXPECT_EQ(profile.Caps.CursorAddress(4, 9), "\x1B[5;10f");
+    EXPECT_EQ(profile.Caps.CursorRight(12), "\x1B[12;C");
+}
+
 TEST(TerminalProfile, CharsetComesFromTheLocalesCodeset) {
     const struct {
         const char* Codeset;
