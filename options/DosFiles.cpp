@@ -38,7 +38,8 @@ constexpr ErrorMapping ErrorTable[] = {
 
 constexpr int AccessDenied = 5;
 constexpr int DiskFull = 101;
-constexpr std::size_t ReadChunk = 64 * 1024;
+// Cleared at every open, and the editor's files are a few kilobytes.
+constexpr std::size_t ReadChunk = 16 * 1024;
 constexpr char CtrlZ = 26;
 
 // Interrupted and would-block calls are tried again; they are not failures.
