@@ -9,6 +9,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -567,10 +568,21 @@ FileResult TextReader::Open(const std::string& name) {
                          : Denied("open", name_, "it is not a plain file");
     }
     buffer_.resize(ReadChunk);
+    data_ = buffer_.data();
     position_ = filled_ = 0;
     ended_ = false;
     failure_ = {};
     return {};
+}
+
+void TextReader::OpenBytes(std::string_view bytes) {
+    assert(descriptor_ < 0);
+    // Without a descriptor the first fill is the last: the bytes are all there is.
+    data_ = bytes.data();
+    position_ = 0;
+    filled_ = bytes.size();
+    ended_ = false;
+    failure_ = {};
 }
 
 bool TextReader::Fill() {
@@ -595,7 +607,7 @@ bool TextReader::Fill() {
 
 bool TextReader::ReadLine(std::string& line) {
     line.clear();
-    if (!Fill() || buffer_[position_] == CtrlZ) {
+    if (!Fill() || data_[position_] == CtrlZ) {
         ended_ = true;
         return false;
     }
@@ -604,8 +616,8 @@ bool TextReader::ReadLine(std::string& line) {
             // The physical end closes the last line; a read error loses it.
             return !failure_.Failed();
         }
-        const char* begin = buffer_.data() + position_;
-        const char* end = buffer_.data() + filled_;
+        const char* begin = data_ + position_;
+        const char* end = data_ + filled_;
         const char* stop = begin;
         while (stop != end && *stop != '\r' && *stop != '\n' && *stop != CtrlZ) {
             ++stop;
@@ -621,14 +633,14 @@ bool TextReader::ReadLine(std::string& line) {
 
 // At a CR, LF or Ctrl-Z: takes the line end (CR LF as one) and gives the line.
 bool TextReader::AtLineEnd(std::string& line) {
-    const char c = buffer_[position_];
+    const char c = data_[position_];
     if (c == CtrlZ) {
         ended_ = true;
         position_ = filled_;
         return true;
     }
     ++position_;
-    if (c == '\r' && Fill() && buffer_[position_] == '\n') {
+    if (c == '\r' && Fill() && data_[position_] == '\n') {
         ++position_;
     }
     if (failure_.Failed()) {

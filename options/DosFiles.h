@@ -138,7 +138,8 @@ constexpr std::size_t LeftoverRandomLength = 12;
 void RemoveLeftovers(const std::string& directory);
 
 // A text file read line by line: a line ends at CR, CR LF or LF; Ctrl-Z ends
-// the text; only the first MaxTextLength characters of a line are kept.
+// the text; only the first MaxTextLength characters of a line are kept. The
+// same lines can come from bytes in memory, as if they were the file's.
 class TextReader {
 public:
     TextReader() = default;
@@ -147,6 +148,8 @@ public:
     ~TextReader();
 
     FileResult Open(const std::string& name);
+    // Reads these bytes as the whole file; they must outlive the reading.
+    void OpenBytes(std::string_view bytes);
     // False at the end of the text or on a read error (then Failure() tells).
     bool ReadLine(std::string& line);
     const FileResult& Failure() const { return failure_; }
@@ -159,6 +162,7 @@ private:
     int descriptor_ = -1;
     std::string name_;
     std::vector<char> buffer_;
+    const char* data_ = nullptr;  // buffer_, or the bytes in memory
     std::size_t position_ = 0;
     std::size_t filled_ = 0;
     bool ended_ = false;

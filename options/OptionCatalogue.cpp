@@ -20,9 +20,7 @@ std::string_view FieldBefore(std::string_view text, std::size_t comma) {
     return text.substr(0, comma == 0 ? 0 : comma - 1);
 }
 
-std::vector<OptionEntry> ReadCatalogue() {
-    TextReader reader;
-    CheckFileStep(reader.Open(CatalogueFileName), HaltPlace::CatalogueOpen);
+std::vector<OptionEntry> ReadEntries(TextReader& reader) {
     std::vector<OptionEntry> entries;
     std::string line;
     while (reader.ReadLine(line)) {
@@ -35,16 +33,22 @@ std::vector<OptionEntry> ReadCatalogue() {
         }
         ParseOptionLine(line, entries.emplace_back());
     }
+    return entries;
+}
+
+std::vector<OptionEntry> ReadCatalogueFile() {
+    TextReader reader;
+    CheckFileStep(reader.Open(CatalogueFileName), HaltPlace::CatalogueOpen);
+    std::vector<OptionEntry> entries = ReadEntries(reader);
     CheckFileStep(reader.Failure(), HaltPlace::CatalogueRead);
     CheckFileStep(reader.Close(), HaltPlace::CatalogueClose);
     return entries;
 }
 
-}  // namespace
-
-void LoadOptionCatalogue(OptionTable& table) {
+template <typename Read>
+void Load(OptionTable& table, Read read) {
     try {
-        table.Entries = ReadCatalogue();
+        table.Entries = read();
     } catch (const std::bad_alloc&) {
         IoHalt halt{203, HaltPlace::CatalogueMemory, {}};
         try {
@@ -54,6 +58,18 @@ void LoadOptionCatalogue(OptionTable& table) {
         }
         throw halt;
     }
+}
+
+}  // namespace
+
+void LoadOptionCatalogue(OptionTable& table) { Load(table, ReadCatalogueFile); }
+
+void LoadOptionCatalogueBytes(OptionTable& table, std::string_view bytes) {
+    Load(table, [bytes] {
+        TextReader reader;
+        reader.OpenBytes(bytes);
+        return ReadEntries(reader);
+    });
 }
 
 void ParseOptionLine(std::string_view line, OptionEntry& entry) {

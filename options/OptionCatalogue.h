@@ -20,6 +20,9 @@ struct CatalogueTooLarge {
 // failure (203 when memory runs out) and CatalogueTooLarge past 501 options.
 void LoadOptionCatalogue(OptionTable& table);
 
+// The same from the bytes of a catalogue file in memory, which cannot fail to be read.
+void LoadOptionCatalogueBytes(OptionTable& table, std::string_view bytes);
+
 // Fills an entry from one catalogue line that is not a comment.
 void ParseOptionLine(std::string_view line, OptionEntry& entry);
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "options/EditLock.h"
 #include "options/OptionTable.h"
@@ -17,6 +18,9 @@ constexpr const char* BackupRenameName = "Startup.bak";
 // not convert or do not fit in 16 bits. A file that is not there changes
 // nothing; one that is there but cannot be opened or read throws IoHalt.
 int ReadStartupFile(OptionTable& table, const std::string& startupFileName);
+
+// The same from the bytes of a startup file in memory, which cannot fail to be read.
+int ReadStartupBytes(OptionTable& table, std::string_view bytes);
 
 // Keeps the old startup file as the backup and writes the non-default
 // settings. The new file is written whole and flushed beside the one it

@@ -84,18 +84,8 @@ private:
     std::vector<Node> nodes_{1};
 };
 
-}  // namespace
-
-int ReadStartupFile(OptionTable& table, const std::string& startupFileName) {
-    TextReader reader;
-    if (const FileResult opened = reader.Open(startupFileName); opened.Failed()) {
-        // Only a file that is not there means the defaults; saving over one
-        // that could not be read would lose its settings.
-        if (opened.ErrorNumber == 2 || opened.ErrorNumber == 3) {
-            return 0;
-        }
-        CheckFileStep(opened, HaltPlace::StartupOpen);
-    }
+// A read error ends the reading; the file's caller decides what it means.
+int ApplyLines(OptionTable& table, TextReader& reader) {
     const NameIndex index(table);
     int notKept = 0;
     std::string line;
@@ -114,8 +104,30 @@ int ReadStartupFile(OptionTable& table, const std::string& startupFileName) {
             ++notKept;
         }
     }
+    return notKept;
+}
+
+}  // namespace
+
+int ReadStartupFile(OptionTable& table, const std::string& startupFileName) {
+    TextReader reader;
+    if (const FileResult opened = reader.Open(startupFileName); opened.Failed()) {
+        // Only a file that is not there means the defaults; saving over one
+        // that could not be read would lose its settings.
+        if (opened.ErrorNumber == 2 || opened.ErrorNumber == 3) {
+            return 0;
+        }
+        CheckFileStep(opened, HaltPlace::StartupOpen);
+    }
+    const int notKept = ApplyLines(table, reader);
     CheckFileStep(reader.Failure(), HaltPlace::StartupRead);
     return notKept;
+}
+
+int ReadStartupBytes(OptionTable& table, std::string_view bytes) {
+    TextReader reader;
+    reader.OpenBytes(bytes);
+    return ApplyLines(table, reader);
 }
 
 }  // namespace options

@@ -31,6 +31,18 @@ protected:
         return lines;
     }
 
+    static std::vector<std::string> ReadLinesOfBytes(std::string_view bytes) {
+        options::TextReader reader;
+        reader.OpenBytes(bytes);
+        std::vector<std::string> lines;
+        std::string line;
+        while (reader.ReadLine(line)) {
+            lines.push_back(line);
+        }
+        EXPECT_FALSE(reader.Failure().Failed());
+        return lines;
+    }
+
     static void MakeReadOnly(const std::string& name) { fs::permissions(name, fs::perms(0444)); }
 };
 
@@ -64,6 +76,7 @@ TEST_F(DosFiles, ReadsLinesByTheTextFileRules) {
         SCOPED_TRACE(testing::PrintToString(c.Bytes.substr(0, 40)));
         WriteFile("lines.txt", c.Bytes);
         EXPECT_EQ(ReadLines("lines.txt"), c.Lines);
+        EXPECT_EQ(ReadLinesOfBytes(c.Bytes), c.Lines) << "from memory";
     }
 }
 

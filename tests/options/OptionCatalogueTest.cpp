@@ -113,6 +113,22 @@ TEST_F(Catalogue, LoadsOptionLinesInFileOrder) {
     EXPECT_EQ(Table[5].Description, "No line end after it");
 }
 
+TEST(CatalogueBytes, LoadLikeTheFileAndRefuseMoreThanFiveHundredAndOneOptions) {
+    options::OptionTable table;
+    options::LoadOptionCatalogueBytes(table, "* comment\r\naskphone,y,Ask,\r\n\r\nnodes,#,Nodes,\nlast,N,Last,\x1A" "after,Y,x,");
+    ASSERT_EQ(table.LastOption(), 2);
+    EXPECT_EQ(table[0].Name, "ASKPHONE");
+    EXPECT_EQ(table[0].Value, 1);
+    EXPECT_EQ(table[1].Kind, '#');
+    EXPECT_EQ(table[2].Description, "Last");
+
+    std::string tooMany;
+    for (int i = 0; i <= options::OptionSlots; ++i) tooMany += "K" + std::to_string(i) + ",N,x,\r";
+    options::OptionTable refused;
+    EXPECT_THROW(options::LoadOptionCatalogueBytes(refused, tooMany), options::CatalogueTooLarge);
+    EXPECT_EQ(refused.LastOption(), -1);
+}
+
 TEST_F(Catalogue, WithoutOptionLinesTheTableIsEmpty) {
     for (const char* bytes : {"", "* only\r\n* comments\r\n", "\r\n\r\n", "\x1A" "A,Y,x,\r\n"}) {
         SCOPED_TRACE(testing::PrintToString(std::string(bytes)));

@@ -48,6 +48,9 @@ protected:
         WriteFile("Startup.bbs", bytes);
         OptionTable table = SampleTable();
         options::ReadStartupFile(table, "Startup.bbs");
+        OptionTable fromMemory = SampleTable();
+        options::ReadStartupBytes(fromMemory, bytes);
+        EXPECT_EQ(Values(fromMemory), Values(table)) << "read from memory";
         return Values(table);
     }
 };
@@ -111,6 +114,8 @@ TEST_F(StartupReader, CountsTheLinesASaveDoesNotKeepAsWritten) {
         WriteFile("Startup.bbs", c.Bytes);
         OptionTable table = SampleTable();
         EXPECT_EQ(options::ReadStartupFile(table, "Startup.bbs"), c.NotKept);
+        OptionTable fromMemory = SampleTable();
+        EXPECT_EQ(options::ReadStartupBytes(fromMemory, c.Bytes), c.NotKept) << "read from memory";
     }
 }
 
