@@ -1,11 +1,11 @@
-// The catalogue loader on arbitrary file bytes.
+// The catalogue loader on arbitrary file bytes, read from memory by the files' line reader.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
-#include "fuzz/FuzzDirectory.h"
 #include "options/IoHalt.h"
 #include "options/OptionCatalogue.h"
 #include "options/OptionTable.h"
@@ -46,16 +46,13 @@ void CheckEntry(int index, const options::OptionEntry& entry) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz::EnterScratchDirectory();
-    fuzz::WriteWholeFile(options::CatalogueFileName, data, size);
-
     options::OptionTable table;
     try {
-        options::LoadOptionCatalogue(table);
+        options::LoadOptionCatalogueBytes(table, std::string_view(reinterpret_cast<const char*>(data), size));
     } catch (const options::CatalogueTooLarge&) {
         // An expected outcome for a long file; the table must still be within its slots.
     } catch (const options::IoHalt& halt) {
-        std::fprintf(stderr, "unexpected halt on a readable file: %s (%s)\n", options::HaltLine(halt).c_str(),
+        std::fprintf(stderr, "unexpected halt: %s (%s)\n", options::HaltLine(halt).c_str(),
                      halt.Detail.c_str());
         std::abort();
     }

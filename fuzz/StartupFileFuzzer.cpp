@@ -1,5 +1,6 @@
 // The startup file reader on arbitrary bytes against a fixed catalogue, and the
-// round trip through the writer: what was read, written and read again stays.
+// round trip through the writer's lines: what was read, written and read again
+// stays. All in memory, through the files' line reader.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -7,17 +8,13 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz/FuzzDirectory.h"
-#include "options/IoHalt.h"
 #include "options/OptionCatalogue.h"
+#include "options/OptionKind.h"
 #include "options/OptionTable.h"
 #include "options/StartupFile.h"
 #include "options/TextHelpers.h"
 
 namespace {
-
-constexpr const char* StartupName = "Startup.bbs";
-constexpr const char* BackupName = "Startup.bak";
 
 // Names that begin other names, a switch before a longer number name, blanks
 // and case to trim, an accented keyword, a cut keyword, entries with no value,
@@ -68,6 +65,16 @@ std::string Printable(std::string_view text) {
 
 bool IsSwitch(char kind) { return kind == 'Y' || kind == 'N'; }
 
+// The writer's lines for the table, each ending in CR LF as its file does.
+std::string WrittenFile(const options::OptionTable& table) {
+    std::string file;
+    std::string line;
+    for (const options::OptionEntry& e : table.Entries) {
+        if (options::StartupLine(e, line)) file += line + "\r\n";
+    }
+    return file;
+}
+
 // The lines the writer owes the table, each ending in CR LF.
 std::string ExpectedFile(const options::OptionTable& table) {
     std::string file;
@@ -101,33 +108,19 @@ void CheckShape(const options::OptionTable& catalogue, const options::OptionTabl
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz::EnterScratchDirectory();
     // Built once: the catalogue is the same for every input.
     static const options::OptionTable catalogue = MakeCatalogue();
 
-    fuzz::RemoveIfThere(BackupName);
-    fuzz::WriteWholeFile(StartupName, data, size);
-
     options::OptionTable first = catalogue;
-    options::ReadStartupFile(first, StartupName);
+    options::ReadStartupBytes(first, std::string_view(reinterpret_cast<const char*>(data), size));
     CheckShape(catalogue, first, "first read");
 
-    try {
-        if (!options::WriteStartupFile(first, StartupName)) Broken("the writer found no startup file to keep");
-    } catch (const options::IoHalt& halt) {
-        Broken("unexpected halt while saving: " + options::HaltLine(halt) + " (" + halt.Detail + ")");
-    }
-
-    std::string backup;
-    if (!fuzz::ReadWholeFile(BackupName, backup)) Broken("no backup after the save");
-    if (backup != std::string_view(reinterpret_cast<const char*>(data), size)) Broken("the backup differs from the old file");
-    std::string written;
-    if (!fuzz::ReadWholeFile(StartupName, written)) Broken("no startup file after the save");
+    const std::string written = WrittenFile(first);
     const std::string expected = ExpectedFile(first);
     if (written != expected) Broken("written \"" + Printable(written) + "\", expected \"" + Printable(expected) + "\"");
 
     options::OptionTable second = catalogue;
-    options::ReadStartupFile(second, StartupName);
+    options::ReadStartupBytes(second, written);
     CheckShape(catalogue, second, "second read");
     for (std::size_t i = 0; i < first.Entries.size(); ++i) {
         const options::OptionEntry& e = first.Entries[i];
@@ -136,8 +129,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    std::to_string(second.Entries[i].Value));
         }
     }
-
-    fuzz::RemoveIfThere(BackupName);
-    fuzz::RemoveIfThere(StartupName);
     return 0;
 }
