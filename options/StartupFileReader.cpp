@@ -11,10 +11,12 @@ namespace {
 
 // The option names as a trie, so a line finds its option in one walk over its
 // characters: the longest name that matches wins, and of equal names the
-// first in the catalogue.
+// first in the catalogue. The nodes lie in one array, children as a list of
+// siblings, so building it takes a few allocations, not one a node.
 class NameIndex {
 public:
     explicit NameIndex(const OptionTable& table) {
+        nodes_.emplace_back();
         for (int i = 0; i <= table.LastOption(); ++i) {
             const OptionEntry& entry = table[i];
             const ValueKind kind = KindOf(entry.Kind);
@@ -41,11 +43,12 @@ public:
             if (node < 0) {
                 break;
             }
-            if (i + 1 == line.size() && nodes_[static_cast<std::size_t>(node)].WholeLine >= 0) {
-                return nodes_[static_cast<std::size_t>(node)].WholeLine;
+            const Node& found = nodes_[static_cast<std::size_t>(node)];
+            if (i + 1 == line.size() && found.WholeLine >= 0) {
+                return found.WholeLine;
             }
-            if (nodes_[static_cast<std::size_t>(node)].Number >= 0) {
-                best = nodes_[static_cast<std::size_t>(node)].Number;
+            if (found.Number >= 0) {
+                best = found.Number;
             }
         }
         return best;
@@ -53,14 +56,17 @@ public:
 
 private:
     struct Node {
-        std::vector<std::pair<char, int>> Children;
+        char Label = 0;
+        int FirstChild = -1;
+        int NextSibling = -1;
         int WholeLine = -1;  // first switch or number option of exactly this name
         int Number = -1;     // first number option of exactly this name
     };
 
     int Child(int node, char c) const {
-        for (const auto& [label, child] : nodes_[static_cast<std::size_t>(node)].Children) {
-            if (label == c) {
+        for (int child = nodes_[static_cast<std::size_t>(node)].FirstChild; child >= 0;
+             child = nodes_[static_cast<std::size_t>(child)].NextSibling) {
+            if (nodes_[static_cast<std::size_t>(child)].Label == c) {
                 return child;
             }
         }
@@ -73,15 +79,18 @@ private:
             int child = Child(node, c);
             if (child < 0) {
                 child = static_cast<int>(nodes_.size());
-                nodes_[static_cast<std::size_t>(node)].Children.emplace_back(c, child);
-                nodes_.emplace_back();
+                Node added;
+                added.Label = c;
+                added.NextSibling = nodes_[static_cast<std::size_t>(node)].FirstChild;
+                nodes_.push_back(added);
+                nodes_[static_cast<std::size_t>(node)].FirstChild = child;
             }
             node = child;
         }
         return static_cast<std::size_t>(node);
     }
 
-    std::vector<Node> nodes_{1};
+    std::vector<Node> nodes_;
 };
 
 // A read error ends the reading; the file's caller decides what it means.
