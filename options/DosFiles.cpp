@@ -9,6 +9,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <array>
 #include <cassert>
 #include <cerrno>
 #include <cstdio>
@@ -42,6 +43,15 @@ constexpr int DiskFull = 101;
 // Cleared at every open, and the editor's files are a few kilobytes.
 constexpr std::size_t ReadChunk = 16 * 1024;
 constexpr char CtrlZ = 26;
+
+// The bytes that end a line's text: CR, LF and Ctrl-Z. A table, so the scan
+// over a line makes one test a byte.
+constexpr std::array<bool, 256> MakeLineStops() {
+    std::array<bool, 256> stops{};
+    stops['\r'] = stops['\n'] = stops[static_cast<unsigned char>(CtrlZ)] = true;
+    return stops;
+}
+constexpr std::array<bool, 256> LineStops = MakeLineStops();
 
 // Interrupted and would-block calls are tried again; they are not failures.
 template <typename Call>
@@ -619,7 +629,7 @@ bool TextReader::ReadLine(std::string& line) {
         const char* begin = data_ + position_;
         const char* end = data_ + filled_;
         const char* stop = begin;
-        while (stop != end && *stop != '\r' && *stop != '\n' && *stop != CtrlZ) {
+        while (stop != end && !LineStops.data()[static_cast<unsigned char>(*stop)]) {
             ++stop;
         }
         const std::size_t room = MaxTextLength - std::min(line.size(), MaxTextLength);

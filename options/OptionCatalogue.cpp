@@ -76,7 +76,11 @@ void ParseOptionLine(std::string_view line, OptionEntry& entry) {
     std::string_view rest = line.substr(0, MaxTextLength);
 
     std::size_t comma = CommaPosition(rest);
-    entry.Name = UpperCaseText(TrimText(FieldBefore(rest, comma))).substr(0, NameLength);
+    // Cut, then upper-cased in place: the letters map one to one.
+    entry.Name.assign(TrimmedView(FieldBefore(rest, comma)).substr(0, NameLength));
+    for (char& c : entry.Name) {
+        c = UpperCaseChar(c);
+    }
     rest.remove_prefix(comma);
 
     // Nothing after the first comma gives a blank, which is no kind of value.
@@ -86,7 +90,7 @@ void ParseOptionLine(std::string_view line, OptionEntry& entry) {
     SetDefaultValue(entry);
 
     comma = CommaPosition(rest);
-    entry.Description = std::string(FieldBefore(rest, comma).substr(0, DescriptionLength));
+    entry.Description.assign(FieldBefore(rest, comma).substr(0, DescriptionLength));
 }
 
 }  // namespace options

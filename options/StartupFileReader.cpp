@@ -102,14 +102,13 @@ int ApplyLines(OptionTable& table, TextReader& reader) {
         for (char& c : line) {
             c = UpperCaseChar(c);
         }
-        const std::string normalised = TrimText(line);
+        const std::string_view normalised = TrimmedView(line);
         if (normalised.empty()) {
             continue;
         }
         const int match = index.Match(normalised);
         // A number is the whole rest of the line.
-        if (match < 0 ||
-            !ApplyStartupLine(table[match], std::string_view(normalised).substr(table[match].Name.size()))) {
+        if (match < 0 || !ApplyStartupLine(table[match], normalised.substr(table[match].Name.size()))) {
             ++notKept;
         }
     }

@@ -46,7 +46,9 @@ int DigitValue(char c, bool hex) {
 
 }  // namespace
 
-std::string TrimText(std::string_view text) {
+std::string TrimText(std::string_view text) { return std::string(TrimmedView(text)); }
+
+std::string_view TrimmedView(std::string_view text) {
     std::size_t first = 0;
     std::size_t last = text.size();
     while (first < last && IsTrimmed(text[first])) {
@@ -55,7 +57,7 @@ std::string TrimText(std::string_view text) {
     while (last > first && IsTrimmed(text[last - 1])) {
         --last;
     }
-    return std::string(text.substr(first, last - first));
+    return text.substr(first, last - first);
 }
 
 char UpperCaseChar(char c) {

@@ -11,6 +11,8 @@ constexpr std::size_t MaxTextLength = 255;
 
 // Removes leading and trailing characters of codes 0 to 32.
 std::string TrimText(std::string_view text);
+// The same as a view into text, for callers that keep text alive.
+std::string_view TrimmedView(std::string_view text);
 
 // a-z and the accented small letters of code page 437 that have a capital.
 char UpperCaseChar(char c);
