@@ -31,7 +31,9 @@ void CheckEntry(int index, const options::OptionEntry& entry) {
     if (!name.empty() && name.size() < options::NameLength && IsBlankOrControl(name.back())) {
         Broken(index, "Name not trimmed at the back", entry);
     }
-    if (options::UpperCaseText(name) != name) Broken(index, "Name not upper-cased", entry);
+    for (const char c : name) {
+        if (options::UpperCaseChar(c) != c) Broken(index, "Name not upper-cased", entry);
+    }
     if (options::UpperCaseChar(entry.Kind) != entry.Kind) Broken(index, "Kind not upper-cased", entry);
     // A CR always ends a line and a Ctrl-Z ends the text: neither can reach a field.
     for (const std::string* field : {&entry.Name, &entry.Description}) {

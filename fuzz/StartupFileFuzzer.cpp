@@ -88,6 +88,10 @@ std::string ExpectedFile(const options::OptionTable& table) {
     return file;
 }
 
+void ResetValues(const options::OptionTable& catalogue, options::OptionTable& table) {
+    for (std::size_t i = 0; i < table.Entries.size(); ++i) table.Entries[i].Value = catalogue.Entries[i].Value;
+}
+
 void CheckShape(const options::OptionTable& catalogue, const options::OptionTable& table, const char* when) {
     if (table.Entries.size() != catalogue.Entries.size()) Broken(std::string(when) + ": entries added or removed");
     for (std::size_t i = 0; i < table.Entries.size(); ++i) {
@@ -108,10 +112,15 @@ void CheckShape(const options::OptionTable& catalogue, const options::OptionTabl
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // Built once: the catalogue is the same for every input.
+    // Built once: the catalogue is the same for every input, and the tables
+    // read into only go back to its values. A reader that changed more stops
+    // the run at the shape check.
     static const options::OptionTable catalogue = MakeCatalogue();
+    static options::OptionTable first = catalogue;
+    static options::OptionTable second = catalogue;
+    ResetValues(catalogue, first);
+    ResetValues(catalogue, second);
 
-    options::OptionTable first = catalogue;
     options::ReadStartupBytes(first, std::string_view(reinterpret_cast<const char*>(data), size));
     CheckShape(catalogue, first, "first read");
 
@@ -119,7 +128,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string expected = ExpectedFile(first);
     if (written != expected) Broken("written \"" + Printable(written) + "\", expected \"" + Printable(expected) + "\"");
 
-    options::OptionTable second = catalogue;
     options::ReadStartupBytes(second, written);
     CheckShape(catalogue, second, "second read");
     for (std::size_t i = 0; i < first.Entries.size(); ++i) {
