@@ -45,8 +45,9 @@ for target in "${targets[@]}"; do
         exit 1
     fi
     executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
-    echo "   $executions executions, no finding"
-    summary+=("$(printf '%-24s %12s executions' "$target" "$executions")")
+    rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
+    echo "   $executions executions ($rate a second), no finding"
+    summary+=("$(printf '%-24s %12s executions %9s a second' "$target" "$executions" "$rate")")
 done
 
 echo "== No findings in ${seconds}s per target:"
