@@ -7,6 +7,7 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <array>
@@ -250,7 +251,7 @@ FileResult NewFile::Create(const std::string& directory, const std::string& show
         descriptor_ = Retry([&] { return ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode); });
         if (descriptor_ >= 0) {
             unnamed_ = true;
-            return {};
+            return Identify();
         }
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
             return SystemFailure(errno, FileStep::Create, shownName, "create", shownName);
@@ -264,13 +265,24 @@ FileResult NewFile::Create(const std::string& directory, const std::string& show
         });
         if (descriptor_ >= 0) {
             name_ = name;
-            return {};
+            return Identify();
         }
         if (errno != EEXIST) {
             break;
         }
     }
     return SystemFailure(errno, FileStep::Create, shownName, "create", shownName);
+}
+
+FileResult NewFile::Identify() {
+    struct stat status {};
+    if (::fstat(descriptor_, &status) != 0) {
+        return SystemFailure(errno, FileStep::Create, shownName_, "create", shownName_);
+    }
+    identity_.Present = true;
+    identity_.Device = (static_cast<unsigned long long>(major(status.st_dev)) << 32) | minor(status.st_dev);
+    identity_.Inode = status.st_ino;
+    return {};
 }
 
 FileResult NewFile::Write(std::string_view bytes) {
@@ -341,6 +353,11 @@ FileResult NewFile::Close() {
 
 FileResult NewFile::Commit(const std::string& name, const EntryStatus* expected) {
     const auto taken = [&] { return Denied("save", name, "somebody else's file took its name during the save"); };
+    // Our file, not one put in its place under its name.
+    const EntryStatus ours = StatusOf(name_);
+    if (!ours.Regular || (identity_.Present && !ours.SameEntry(identity_))) {
+        return taken();
+    }
     if (expected != nullptr) {
         const EntryStatus now = StatusOf(name);
         if (!now.SameEntry(*expected) || now.Link) {
@@ -365,10 +382,13 @@ FileResult NewFile::Commit(const std::string& name, const EntryStatus* expected)
         ::unlink(name_.c_str());
     }
     name_.clear();
+    if (!StatusOf(name).SameEntry(ours)) {
+        return taken();
+    }
     return {};
 }
 
-void RemoveLeftovers(const std::string& directory) {
+void RemoveLeftovers(const std::string& directory, unsigned owner) {
     DIR* stream = ::opendir(directory.c_str());
     if (stream == nullptr) {
         return;
@@ -382,7 +402,8 @@ void RemoveLeftovers(const std::string& directory) {
     ::closedir(stream);
     for (const std::string& name : leftovers) {
         struct stat status {};
-        if (::lstat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid()) {
+        if (::lstat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+            (status.st_uid == ::geteuid() || status.st_uid == owner)) {
             ::unlink(name.c_str());
         }
     }

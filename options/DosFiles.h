@@ -120,8 +120,10 @@ public:
 
 private:
     void Discard();
+    FileResult Identify();
 
     int descriptor_ = -1;
+    EntryStatus identity_;  // device and inode, to know the file again by its name
     std::string directory_;
     std::string shownName_;
     std::string name_;  // empty while unnamed
@@ -133,9 +135,10 @@ private:
 constexpr const char* LeftoverPrefix = ".vnconfig-save-";
 constexpr std::size_t LeftoverRandomLength = 12;
 
-// Removes plain files of the pattern that this user owns: what a save killed
-// half-way left in that directory.
-void RemoveLeftovers(const std::string& directory);
+// Removes plain files of the pattern that this user owns, or owner (a save
+// gives its new file the old one's owner): what a save killed half-way left
+// in that directory.
+void RemoveLeftovers(const std::string& directory, unsigned owner);
 
 // A text file read line by line: a line ends at CR, CR LF or LF; Ctrl-Z ends
 // the text; only the first MaxTextLength characters of a line are kept. The

@@ -155,8 +155,9 @@ bool WriteStartupFile(const OptionTable& table, const StartupLocation& location)
     const EntryStatus old = StatusOf(replaced);
     const BackupPlan plan = PlanBackup(replaced, old);
 
-    RemoveLeftovers(directory);
-    if (plan.KeepOld) RemoveLeftovers(".");
+    const unsigned owner = plan.KeepOld ? old.Owner : ::geteuid();
+    RemoveLeftovers(directory, owner);
+    if (plan.KeepOld) RemoveLeftovers(".", owner);
     NewFile file;
     CheckFileStep(file.Create(directory, replaced, 0600), HaltPlace::StartupCreate);
     std::string line;

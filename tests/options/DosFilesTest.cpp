@@ -151,7 +151,7 @@ TEST_F(DosFiles, RemovesOnlyTheLeftoversOfASave) {
             WriteFile(name, "");
         }
     }
-    options::RemoveLeftovers(".");
+    options::RemoveLeftovers(".", ::geteuid());
     EXPECT_FALSE(Exists(leftover));
     for (const std::string& name : kept) EXPECT_TRUE(Exists(name)) << name;
 }
