@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, where missing.
 set -euo pipefail
-packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libvterm-dev libbenchmark-dev clang libclang-rt-dev valgrind man-db groff-base "$@")
+packages=(cmake g++ make pkg-config libncurses-dev libgtest-dev libvterm-dev libbenchmark-dev clang libclang-rt-dev valgrind man-db groff-base strace "$@")
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

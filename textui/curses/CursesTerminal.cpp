@@ -184,7 +184,10 @@ void CursesTerminal::Redraw() {
 void CursesTerminal::TakeDisplaySignals() {
     if (signals_.TakeContinued()) {
         // Stopped from outside: the modes and the screen may be anyone's now.
+        // Left first, so that entering again does not save our own colours as
+        // the ones to give back.
         signals_.TakeResize();
+        Leave();
         Enter();
         Redraw();
     }

@@ -1,0 +1,450 @@
+// The save against what can happen to it half-way: a kill or an error at each
+// of its system calls, a link planted at each of them, a second editor, end
+// signals, and the owner and mode it must keep. The system calls are found
+// and hit with strace: its log of a plain save names them, and its fault
+// injection kills, fails or stops the program at one of them.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "tests/failures/FailureFixture.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace failures {
+namespace {
+
+constexpr uid_t Nobody = 65534;
+
+const std::string Catalogue = "COMPORT,#,Serial port number,\r\nFIFO,Y,Use the FIFO buffer,\r\n";
+// Option A shows 2 with either file, the defaults show "Default"; B tells old from new.
+const std::string OldStartup = "COMPORT 2\r\n";
+const std::string NewStartup = "COMPORT 2\r\nFIFO\r\n";
+const std::string OldBackup = "an older backup\r\n";
+const std::string Updated = "Old Startup.bbs renamed to startup.bak\r\nStartup file UPDATED!\r\n";
+const std::string LeftoverPrefix = ".vnconfig-save-";
+
+std::optional<std::string> Strace() {
+    for (const char* path : {"/usr/bin/strace", "/bin/strace"}) {
+        if (::access(path, X_OK) == 0) return path;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string NameOfCall(const std::string& line) {
+    const std::size_t paren = line.find('(');
+    return paren == std::string::npos ? "" : line.substr(0, paren);
+}
+
+// A log line as far as it tells one call from another, whether it finished
+// or not: the call's name and first argument (unless that is what the call
+// gives back), and after AT_FDCWD the name it is given. The random part of the save's own file names is masked.
+std::string Masked(std::string line) {
+    for (std::size_t at = line.find(LeftoverPrefix); at != std::string::npos; at = line.find(LeftoverPrefix, at + 1))
+        line.replace(at + LeftoverPrefix.size(), 12, "XXXXXXXXXXXX");
+    const std::size_t open = line.find('(');
+    // Its first argument is what it gives back.
+    if (open == std::string::npos || line.compare(0, open, "getrandom") == 0) return line.substr(0, open);
+    std::size_t end = line.find_first_of(",) ", open);
+    if (line.compare(open + 1, 9, "AT_FDCWD,") == 0) end = line.find_first_of(",)", open + 10);
+    return line.substr(0, end == std::string::npos ? line.size() : end);
+}
+
+// One system call of the save: its name, and which call of that name it is
+// counted from the start, as strace's when= counts.
+struct SaveCall {
+    std::string Name;
+    int Occurrence = 0;
+    std::string Line;
+};
+
+// The save runs with the end signals held: its calls stand between the two masks.
+std::vector<SaveCall> SaveCalls(const std::string& log) {
+    const std::vector<std::string> lines = LinesOf(log);
+    std::vector<SaveCall> calls;
+    std::map<std::string, int> seen;
+    bool inSave = false;
+    for (const std::string& line : lines) {
+        const std::string name = NameOfCall(line);
+        if (name.empty() || line.rfind("---", 0) == 0 || line.rfind("+++", 0) == 0) continue;
+        const int occurrence = ++seen[name];
+        if (line.rfind("rt_sigprocmask(SIG_BLOCK, [HUP INT QUIT TERM]", 0) == 0) {
+            inSave = true;
+            continue;
+        }
+        if (inSave && line.rfind("rt_sigprocmask(SIG_SETMASK", 0) == 0) break;
+        if (inSave) calls.push_back({name, occurrence, Masked(line)});
+    }
+    return calls;
+}
+
+// The occurrence-th call of that name in a log.
+std::string CallInLog(const std::string& log, const std::string& name, int occurrence) {
+    int seen = 0;
+    for (const std::string& line : LinesOf(log)) {
+        if (NameOfCall(line) == name && line.rfind("---", 0) != 0 && ++seen == occurrence) return Masked(line);
+    }
+    return "";
+}
+
+std::string Describe(const std::vector<SaveCall>& calls) {
+    std::string text;
+    for (const SaveCall& call : calls) text += "  " + call.Line + "\n";
+    return text;
+}
+
+bool IsLeftover(const std::string& name) { return name.rfind("work/" + LeftoverPrefix, 0) == 0; }
+
+// As another user, the board's account: a symbolic link at name, put there
+// in one rename whatever stood there.
+void PlantLink(const fs::path& name, const fs::path& target) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const std::string planting = name.parent_path() / ".planting";
+        if (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0) ::_exit(1);
+        ::unlink(planting.c_str());
+        if (::symlink(target.c_str(), planting.c_str()) != 0) ::_exit(2);
+        ::_exit(::rename(planting.c_str(), name.c_str()) == 0 ? 0 : 3);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+}
+
+// Until strace's log shows the program stopped at the injected call. The log
+// is no screen change, so it is looked at every few milliseconds.
+void WaitUntilStopped(support::PtyTerminal& term, const fs::path& log) {
+    const auto deadline = support::Clock::now() + support::DefaultTimeout();
+    while (!fs::exists(log) || ReadFile(log).find("--- stopped by SIGSTOP ---") == std::string::npos) {
+        if (support::Clock::now() > deadline || !term.Running()) {
+            throw support::TerminalError("the program never stopped at the call:\n" + term.Dump());
+        }
+        term.TryWaitFor([](const support::PtyTerminal&) { return false; }, 5ms);
+    }
+}
+
+// The editor under strace is strace's only child.
+pid_t TracedChild(pid_t strace) {
+    std::ifstream children("/proc/" + std::to_string(strace) + "/task/" + std::to_string(strace) + "/children");
+    pid_t child = 0;
+    children >> child;
+    return child;
+}
+
+class SaveSafetyTest : public FailureTest {
+protected:
+    void SetUp() override {
+        FailureTest::SetUp();
+        if (IsSkipped()) return;
+        strace_ = Strace();
+        if (!strace_) GTEST_SKIP() << "strace is not installed (scripts/install-deps.sh installs it)";
+    }
+
+    // The scene of every case: the catalogue, the old startup file and an old backup.
+    void PutFiles() {
+        for (const fs::directory_entry& entry : fs::directory_iterator(Work())) fs::remove_all(entry.path());
+        WriteFile(Work() / "Vnconfig.dat", Catalogue);
+        WriteFile(Work() / "Startup.bbs", OldStartup);
+        WriteFile(Work() / "startup.bak", OldBackup);
+    }
+
+    fs::path Log() const { return Root() / "strace.log"; }
+
+    support::StartOptions Traced(const std::vector<std::string>& injections) const {
+        support::StartOptions options = Options({});
+        std::vector<std::string> argv = {*strace_, "-qq", "-o", Log().string()};
+        for (const std::string& injection : injections) {
+            argv.push_back("-e");
+            argv.push_back("inject=" + injection);
+        }
+        argv.push_back("--");
+        options.Argv.insert(options.Argv.begin(), argv.begin(), argv.end());
+        return options;
+    }
+
+    // The system calls of a plain save, from a run that saves.
+    std::vector<SaveCall> PlainSaveCalls() {
+        PutFiles();
+        support::PtyTerminal& term = Start(Traced({}));
+        FlipSecondSwitchAndSave();
+        const support::ExitStatus exit = term.WaitForExit();
+        EXPECT_TRUE(exit.IsExitCode(0)) << exit.Describe() << "\n" << term.Dump();
+        std::vector<SaveCall> calls = SaveCalls(ReadFile(Log()));
+        EXPECT_GT(calls.size(), 10u) << ReadFile(Log());
+        fs::remove(Log());
+        return calls;
+    }
+
+    // The files as a save must leave them whatever stopped it: the startup
+    // file complete, old or new, and the old settings in it or in the backup.
+    ::testing::AssertionResult InvariantHolds(bool leftoversAllowed) const {
+        const FileTree files = Files();
+        std::string faults;
+        const auto at = [&](const std::string& name) -> const std::string* {
+            const auto found = files.find(name);
+            return found == files.end() ? nullptr : &found->second;
+        };
+        const std::string* startup = at("work/Startup.bbs");
+        const std::string* backup = at("work/Startup.bak");
+        if (startup == nullptr || (*startup != OldStartup && *startup != NewStartup))
+            faults += "the startup file is neither the old nor the new one\n";
+        if ((startup == nullptr || *startup != OldStartup) && (backup == nullptr || *backup != OldStartup))
+            faults += "the old settings are lost\n";
+        for (const auto& [name, bytes] : files) {
+            const bool known = name == "work/" || name == "strace.log" || (name == "work/Vnconfig.dat" && bytes == Catalogue) ||
+                               name == "work/Startup.bbs" || (name == "work/Startup.bak" && bytes == OldStartup) ||
+                               (name == "work/startup.bak" && bytes == OldBackup) || (leftoversAllowed && IsLeftover(name));
+            if (!known) faults += name + " should not be there (\"" + support::Escaped(bytes.substr(0, 40)) + "\")\n";
+        }
+        if (faults.empty()) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << faults << "files:\n" << DescribeTree(files);
+    }
+
+    static std::string DescribeTree(const FileTree& files) {
+        std::string text;
+        for (const auto& [name, bytes] : files) text += "  " + name + ": \"" + support::Escaped(bytes.substr(0, 40)) + "\"\n";
+        return text;
+    }
+
+    // A second run shows what the startup file holds, never the defaults by accident.
+    void ExpectASecondRunShowsTheFile() {
+        const bool isNew = ReadFile(Work() / "Startup.bbs") == NewStartup;
+        support::PtyTerminal& term = Start(Options({}));
+        term.WaitFor(StandingScreenShown, "the first page of a second run");
+        EXPECT_EQ(ValueOnPage(term, 'A'), "2") << term.Dump();
+        EXPECT_EQ(ValueOnPage(term, 'B'), isNew ? "No" : "Yes") << term.Dump();
+        term.SendKey(support::Key::Escape);
+        EXPECT_TRUE(term.WaitForExit().IsExitCode(0));
+    }
+
+    std::optional<std::string> strace_;
+};
+
+struct Fault {
+    const char* Name;
+    const char* Injection;  // what strace does at the call
+};
+
+const Fault Faults[] = {
+    {"Kill", "signal=SIGKILL"},
+    {"NoSpace", "error=ENOSPC"},
+    {"IoError", "error=EIO"},
+    {"NotPermitted", "error=EPERM"},
+};
+
+class SaveFaultTest : public SaveSafetyTest, public ::testing::WithParamInterface<Fault> {};
+
+// A kill takes effect once the call is done, so each state between two calls
+// is where some kill leaves the disk; an error replaces the call's outcome.
+TEST_P(SaveFaultTest, AtEachSystemCallOfTheSaveKeepsTheOldOrTheNewFile) {
+    const Fault& fault = GetParam();
+    const bool kill = std::string(fault.Injection) == "signal=SIGKILL";
+    const std::vector<SaveCall> calls = PlainSaveCalls();
+    for (const SaveCall& call : calls) {
+        SCOPED_TRACE(call.Line + " (" + call.Name + " " + std::to_string(call.Occurrence) + ")");
+        PutFiles();
+        support::PtyTerminal& term =
+            Start(Traced({call.Name + ":" + fault.Injection + ":when=" + std::to_string(call.Occurrence)}));
+        FlipSecondSwitchAndSave();
+        const support::ExitStatus exit = term.WaitForExit();
+        const std::string log = ReadFile(Log());
+        ASSERT_EQ(CallInLog(log, call.Name, call.Occurrence), call.Line) << "another call was hit:\n" << log;
+        if (kill) {
+            EXPECT_TRUE(exit.Signalled && exit.Signal == SIGKILL) << exit.Describe();
+        } else {
+            // Saved after all, or halted with an error number.
+            const std::set<int> codes = {0, 2, 3, 4, 5, 17, 101, 150, 152, 162};
+            EXPECT_TRUE(exit.Exited && codes.count(exit.Code)) << exit.Describe() << "\n" << term.Dump();
+        }
+        EXPECT_TRUE(InvariantHolds(kill));
+        ExpectASecondRunShowsTheFile();
+        if (HasFailure()) {
+            ADD_FAILURE() << "the save's calls:\n" << Describe(calls);
+            return;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFault, SaveFaultTest, ::testing::ValuesIn(Faults),
+                         [](const ::testing::TestParamInfo<Fault>& info) { return info.param.Name; });
+
+// Held after each call, the save finds a link of the board's account (who
+// may write the directory) at the startup file's name, the backup's, or a
+// name the save made. Whatever it is, no file outside the directory changes:
+// the save completes or stops with 5.
+TEST_F(SaveSafetyTest, ALinkPlantedAtAnyStepIsNeverWrittenThrough) {
+    if (::geteuid() != 0) GTEST_SKIP() << "planting as another user needs root";
+    const std::vector<SaveCall> calls = PlainSaveCalls();
+    const fs::path victim = Root() / "victim";
+    WriteFile(victim, "VICTIM\r\n");
+    fs::permissions(victim, fs::perms(0644));
+    fs::permissions(Work(), fs::perms(0777));
+    for (const SaveCall& call : calls) {
+        for (const std::string target : {"Startup.bbs", "Startup.bak", "startup.bak", "(new)"}) {
+            SCOPED_TRACE(call.Line + ", a link at " + target);
+            PutFiles();
+            const FileTree before = ReadTree(Work());
+            support::PtyTerminal& term =
+                Start(Traced({call.Name + ":signal=SIGSTOP:when=" + std::to_string(call.Occurrence)}));
+            FlipSecondSwitchAndSave();
+            WaitUntilStopped(term, Log());
+            std::vector<fs::path> names;
+            if (target != "(new)") {
+                names.push_back(Work() / target);
+            } else {
+                for (const fs::directory_entry& entry : fs::directory_iterator(Work())) {
+                    if (!before.count(entry.path().filename().string())) names.push_back(entry.path());
+                }
+            }
+            for (const fs::path& name : names) PlantLink(name, victim);
+            const pid_t editor = TracedChild(term.Pid());
+            ASSERT_GT(editor, 0);
+            ::kill(editor, SIGCONT);
+            const support::ExitStatus exit = term.WaitForExit();
+
+            EXPECT_TRUE(exit.IsExitCode(0) || exit.IsExitCode(5)) << exit.Describe() << "\n" << term.Dump();
+            EXPECT_EQ(ReadFile(victim), "VICTIM\r\n");
+            struct stat status {};
+            ASSERT_EQ(::stat(victim.c_str(), &status), 0);
+            EXPECT_EQ(status.st_mode & 07777, 0644u);
+            EXPECT_EQ(status.st_uid, 0u);
+            if (HasFailure()) {
+                ADD_FAILURE() << "the save's calls:\n" << Describe(calls) << "files:\n" << DescribeTree(Files());
+                return;
+            }
+        }
+    }
+}
+
+// A signal that ends the editor waits for the save; the closing lines are
+// printed, then the signal takes effect. Ctrl+C ends it at the first of them.
+TEST_F(SaveSafetyTest, EndSignalsDuringTheSaveTakeEffectWhenItIsComplete) {
+    struct Case {
+        int Signal;
+        std::string Stdout;
+    };
+    const Case cases[] = {
+        {SIGTERM, Updated},
+        {SIGHUP, Updated},
+        {SIGQUIT, Updated},
+        {SIGINT, "Old Startup.bbs renamed to startup.bak\r\n^C\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(strsignal(c.Signal));
+        PutFiles();
+        // Held once the new file is flushed, before anything else is changed.
+        support::PtyTerminal& term = Start(Traced({"fsync:signal=SIGSTOP:when=1"}));
+        FlipSecondSwitchAndSave();
+        WaitUntilStopped(term, Log());
+        const pid_t editor = TracedChild(term.Pid());
+        ASSERT_GT(editor, 0);
+        ::kill(editor, c.Signal);
+        ::kill(editor, SIGCONT);
+        const support::ExitStatus exit = term.WaitForExit();
+
+        if (c.Signal == SIGINT) {
+            EXPECT_TRUE(exit.IsExitCode(255)) << exit.Describe();
+        } else {
+            EXPECT_TRUE(exit.Signalled && exit.Signal == c.Signal) << exit.Describe() << "\n" << term.Dump();
+        }
+        EXPECT_EQ(Stdout(), c.Stdout);
+        EXPECT_EQ(ReadFile(Work() / "Startup.bbs"), NewStartup);
+        EXPECT_EQ(ReadFile(Work() / "Startup.bak"), OldStartup);
+        EXPECT_TRUE(TerminalGivenBack(term));
+    }
+}
+
+// A startup file that is there but fails to read halts before editing: a
+// save from the defaults would drop its settings.
+TEST_F(SaveSafetyTest, AStartupFileThatFailsToReadHaltsBeforeEditing) {
+    PutFiles();
+    support::PtyTerminal& plain = Start(Traced({}));
+    plain.WaitFor(StandingScreenShown, "the first page");
+    plain.SendKey(support::Key::Escape);
+    ASSERT_TRUE(plain.WaitForExit().IsExitCode(0));
+    // The first read after the startup file is opened.
+    int reads = 0;
+    bool opened = false;
+    for (const std::string& line : LinesOf(ReadFile(Log()))) {
+        if (NameOfCall(line) == "read") ++reads;
+        if (line.find("\"Startup.bbs\", O_RDONLY") != std::string::npos) opened = true;
+        if (opened && NameOfCall(line) == "read") break;
+    }
+    ASSERT_TRUE(opened) << ReadFile(Log());
+
+    PutFiles();
+    const FileTree before = Files();
+    support::PtyTerminal& term = Start(Traced({"read:error=EIO:when=" + std::to_string(reads)}));
+    const support::ExitStatus exit = term.WaitForExit();
+    EXPECT_TRUE(exit.IsExitCode(162)) << exit.Describe() << "\n" << term.Dump();
+    EXPECT_EQ(Stdout(), HaltLine(162, "0005:0040"));
+    EXPECT_NE(term.AllOutput().find("vnconfig: Cannot read Startup.bbs: Input/output error"), std::string::npos)
+        << term.Dump();
+    FileTree after = Files();
+    after.erase("strace.log");
+    FileTree expected = before;
+    expected.erase("strace.log");
+    EXPECT_TRUE(SameTree(expected, after));
+}
+
+// The new file takes the old one's owner, group and permission bits, whatever
+// the umask; a file made anew gets 0666 less the umask.
+TEST_F(FailureTest, KeepsTheOwnerGroupAndModeOfTheOldFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+    struct Case {
+        bool Old;
+        unsigned Mode;
+        mode_t Umask;
+        unsigned Expected;
+    };
+    const Case cases[] = {
+        {true, 0600, 000, 0600}, {true, 0600, 077, 0600}, {true, 0640, 000, 0640}, {true, 0640, 077, 0640},
+        {false, 0, 022, 0644},   {false, 0, 077, 0600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.Old ? "old file " + std::to_string(c.Mode) : std::string("no old file")) + ", umask " +
+                     std::to_string(c.Umask));
+        for (const fs::directory_entry& entry : fs::directory_iterator(Work())) fs::remove_all(entry.path());
+        WriteFile(Work() / "Vnconfig.dat", Catalogue);
+        const fs::path startup = Work() / "Startup.bbs";
+        if (c.Old) {
+            WriteFile(startup, OldStartup);
+            ASSERT_EQ(::chown(startup.c_str(), Nobody, Nobody), 0);
+            ASSERT_EQ(::chmod(startup.c_str(), c.Mode), 0);
+        }
+        const mode_t previous = ::umask(c.Umask);
+        support::PtyTerminal& term = Start(Options({}));
+        ::umask(previous);
+        FlipSecondSwitchAndSave();
+        ASSERT_TRUE(term.WaitForExit().IsExitCode(0)) << term.Dump();
+
+        struct stat status {};
+        ASSERT_EQ(::stat(startup.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, c.Expected);
+        EXPECT_EQ(status.st_uid, c.Old ? Nobody : 0u);
+        EXPECT_EQ(status.st_gid, c.Old ? Nobody : 0u);
+        if (c.Old) {
+            ASSERT_EQ(::stat((Work() / "Startup.bak").c_str(), &status), 0);
+            EXPECT_EQ(status.st_mode & 07777, c.Mode);
+            EXPECT_EQ(status.st_uid, Nobody);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace failures
