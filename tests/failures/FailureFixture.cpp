@@ -67,7 +67,8 @@ enum ProbeResult { Usable = 0, NoNamespace = 1, NoTmpfs = 2, NoImmutable = 3 };
 FileTree ReadTree(const fs::path& root) {
     FileTree tree;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-        const std::string name = fs::relative(entry.path(), root).string();
+        // Lexically: fs::relative would follow a symbolic link to its target.
+        const std::string name = entry.path().lexically_relative(root).string();
         if (entry.is_symlink()) {
             tree[name] = "-> " + fs::read_symlink(entry.path()).string();
         } else if (entry.is_directory()) {
