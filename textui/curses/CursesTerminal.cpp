@@ -1,6 +1,5 @@
 #include "textui/curses/CursesTerminal.h"
 
-#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -20,6 +19,7 @@
 
 #include "textui/Errors.h"
 #include "textui/curses/SignalFlags.h"
+#include "textui/curses/TerminalDevice.h"
 #include "textui/curses/Terminfo.h"
 #include "textui/terminal/KeyDecoder.h"
 #include "textui/terminal/ScreenWriter.h"
@@ -29,31 +29,10 @@ namespace textui {
 
 namespace {
 
-// Writes all of it, across partial writes and interruptions.
-bool WriteAll(int fd, std::string_view data) {
-    std::size_t done = 0;
-    int stalls = 0;
-    while (done < data.size()) {
-        const ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && stalls++ < 50) {
-            pollfd out{fd, POLLOUT, 0};
-            poll(&out, 1, 100);
-            continue;
-        }
-        return false;
-    }
-    return true;
-}
-
 class CursesTerminal final : public Backend {
 public:
     CursesTerminal(int fd, const termios& modes, std::shared_ptr<const TerminalDescription> description,
-                   TerminalProfile profile, std::chrono::milliseconds escTimeout);
+                   TerminalProfile profile, std::chrono::milliseconds escapeWait);
     ~CursesTerminal() override;
     CursesTerminal(const CursesTerminal&) = delete;
     CursesTerminal& operator=(const CursesTerminal&) = delete;
@@ -65,6 +44,8 @@ public:
     bool Monochrome() const override { return writer_.Caps().Monochrome; }
 
 private:
+    bool WriteAll(std::string_view data) { return WriteToTerminal(fd_, data, signals_); }
+    void ThrowIfEnding() const;
     void Enter();
     void Leave();
     void Suspend();
@@ -80,7 +61,8 @@ private:
     std::shared_ptr<const TerminalDescription> description_;
     std::string enter_;
     std::string leave_;
-    std::chrono::milliseconds escTimeout_;
+    std::chrono::milliseconds escapeWait_;
+    std::chrono::milliseconds textWait_;
     ScreenWriter writer_;
     KeyDecoder decoder_;
     std::optional<Screen> screen_;
@@ -90,13 +72,14 @@ private:
 };
 
 CursesTerminal::CursesTerminal(int fd, const termios& modes, std::shared_ptr<const TerminalDescription> description,
-                               TerminalProfile profile, std::chrono::milliseconds escTimeout)
+                               TerminalProfile profile, std::chrono::milliseconds escapeWait)
     : fd_(fd),
       modes_(modes),
       description_(std::move(description)),
       enter_(std::move(profile.Enter)),
       leave_(std::move(profile.Leave)),
-      escTimeout_(escTimeout),
+      escapeWait_(escapeWait),
+      textWait_(TextWait(escapeWait)),
       writer_(std::move(profile.Caps)),
       decoder_(profile.Encoding) {
     for (const auto& [bytes, key] : profile.Keys) decoder_.AddSequence(bytes, key);
@@ -109,26 +92,30 @@ CursesTerminal::~CursesTerminal() {
     close(fd_);
 }
 
+void CursesTerminal::ThrowIfEnding() const {
+    if (signals_.EndSignal() != 0) throw Terminated{signals_.EndSignal()};
+}
+
 void CursesTerminal::Enter() {
     signals_.DisarmCrashRestore();
-    termios raw = modes_;
-    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
-    raw.c_lflag |= ISIG;  // Ctrl+C, Ctrl+Z and Ctrl+\ stay signals
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
+    const termios raw = RawModes(modes_);
     while (tcsetattr(fd_, TCSADRAIN, &raw) != 0 && errno == EINTR) {
     }
     signals_.ArmCrashRestore(fd_, modes_, leave_);
-    WriteAll(fd_, enter_);
+    WriteAll(enter_);
     writer_.Invalidate();
 }
 
 void CursesTerminal::Leave() {
     signals_.DisarmCrashRestore();
-    WriteAll(fd_, leave_);
-    while (tcsetattr(fd_, TCSADRAIN, &modes_) != 0 && errno == EINTR) {
+    if (signals_.EndSignal() == 0 && WriteAll(leave_)) {
+        while (tcsetattr(fd_, TCSADRAIN, &modes_) != 0 && errno == EINTR) {
+        }
+        return;
     }
+    // Draining could wait for ever on a terminal that reads nothing.
+    WriteWhileEnding(fd_, leave_);
+    tcsetattr(fd_, TCSANOW, &modes_);
 }
 
 // Ctrl+Z: the terminal goes back to the shell while we are stopped.
@@ -166,7 +153,7 @@ void CursesTerminal::MeasureSize() {
         columns_ = columns > 0 ? columns : ScreenColumns;
         rows_ = rows > 0 ? rows : ScreenRows;
     }
-    tooSmall_ = columns_ < ScreenColumns || rows_ < ScreenRows;
+    tooSmall_ = columns_ < ScreenColumns || rows_ < LeastRows;
     writer_.SetTerminalSize(columns_, rows_);
 }
 
@@ -174,11 +161,11 @@ void CursesTerminal::MeasureSize() {
 void CursesTerminal::Redraw() {
     MeasureSize();
     if (tooSmall_) {
-        WriteAll(fd_, writer_.Notice(TooSmallNotice(columns_, rows_)));
+        WriteAll(writer_.Notice(TooSmallNotice(columns_, rows_)));
         return;
     }
     writer_.Invalidate();
-    if (screen_ && !WriteAll(fd_, writer_.Update(*screen_))) writer_.Invalidate();
+    if (screen_ && !WriteAll(writer_.Update(*screen_))) writer_.Invalidate();
 }
 
 void CursesTerminal::TakeDisplaySignals() {
@@ -198,7 +185,8 @@ bool CursesTerminal::Present(const Screen& screen) {
     screen_ = screen;
     TakeDisplaySignals();
     if (tooSmall_) return true;
-    if (!WriteAll(fd_, writer_.Update(screen))) {
+    if (!WriteAll(writer_.Update(screen))) {
+        ThrowIfEnding();
         writer_.Invalidate();
         return false;
     }
@@ -207,13 +195,9 @@ bool CursesTerminal::Present(const Screen& screen) {
 
 bool CursesTerminal::ReadInput() {
     char buffer[512];
-    // Never blocks: a Ctrl+C between the poll and the read empties the input queue.
-    const int flags = fcntl(fd_, F_GETFL);
-    fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+    // Never blocks (the terminal is open non-blocking): a Ctrl+C between the
+    // poll and the read empties the input queue.
     const ssize_t n = read(fd_, buffer, sizeof buffer);
-    const int readError = errno;
-    fcntl(fd_, F_SETFL, flags);
-    errno = readError;
     if (n > 0) {
         decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
         if (decoder_.TakeBreak()) signals_.RequestBreak();
@@ -225,19 +209,19 @@ bool CursesTerminal::ReadInput() {
 std::optional<KeyCode> CursesTerminal::ReadKey(bool stopOnBreak) {
     const FlagSignalsHeld held;
     for (;;) {
-        if (signals_.EndSignal() != 0) throw Terminated{signals_.EndSignal()};
+        ThrowIfEnding();
         if (signals_.TakeSuspend()) Suspend();
         TakeDisplaySignals();
+        if (tooSmall_ && signals_.TakeBreak()) throw CtrlBreak{};  // nothing else is shown to wait for
         if (stopOnBreak && signals_.TakeBreak()) return std::nullopt;
         if (const std::optional<KeyCode> key = decoder_.TakeKey()) {
             if (tooSmall_) continue;  // nothing is edited on a screen that cannot be seen
             return key;
         }
         pollfd input{fd_, POLLIN, 0};
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(escTimeout_);
-        const timespec escWait{static_cast<time_t>(seconds.count()),
-                               static_cast<long>(std::chrono::nanoseconds(escTimeout_ - seconds).count())};
-        const int ready = ppoll(&input, 1, decoder_.Waiting() ? &escWait : nullptr, held.Open());
+        const std::chrono::milliseconds wait = decoder_.WaitingForText() ? textWait_ : escapeWait_;
+        const timespec rest{static_cast<time_t>(wait.count() / 1000), static_cast<long>(wait.count() % 1000) * 1000000};
+        const int ready = ppoll(&input, 1, decoder_.Waiting() ? &rest : nullptr, held.Open());
         if (ready < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
             throw Terminated{SIGHUP};
@@ -267,11 +251,10 @@ bool CursesTerminal::BreakPending() {
 std::unique_ptr<Backend> MakeCursesTerminal(std::ostream& err) {
     std::setlocale(LC_CTYPE, "");
     const OutputCharset charset = CharsetOfCodeset(nl_langinfo(CODESET));
-    const int fd = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
     termios modes{};
-    if (fd < 0 || !isatty(fd) || tcgetattr(fd, &modes) != 0) {
+    const int fd = OpenTerminal(modes);
+    if (fd < 0) {
         err << "vnconfig: there is no terminal to run on (/dev/tty: " << std::strerror(errno) << ")\n";
-        if (fd >= 0) close(fd);
         return nullptr;
     }
     const char* termValue = std::getenv("TERM");
@@ -292,7 +275,7 @@ std::unique_ptr<Backend> MakeCursesTerminal(std::ostream& err) {
     const char* noColour = std::getenv("NO_COLOR");
     TerminalProfile profile = MakeTerminalProfile(description, type, charset, noColour != nullptr && *noColour != '\0');
     return std::make_unique<CursesTerminal>(fd, modes, std::move(description), std::move(profile),
-                                            std::chrono::milliseconds(20));
+                                            EscapeWait(std::getenv("ESCDELAY")));
 }
 
 }  // namespace textui

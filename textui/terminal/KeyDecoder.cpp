@@ -272,6 +272,28 @@ enum class SequenceKind { Csi, Ss3 };
 
 }  // namespace
 
+std::chrono::milliseconds EscapeWait(const char* escDelay) {
+    constexpr std::chrono::milliseconds standard{20};
+    if (escDelay == nullptr || *escDelay == '\0') return standard;
+    int value = 0;
+    for (const char* p = escDelay; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9') return standard;
+        value = value * 10 + (*p - '0');
+        if (value > 1000) return standard;
+    }
+    return value >= 1 ? std::chrono::milliseconds(value) : standard;
+}
+
+std::chrono::milliseconds TextWait(std::chrono::milliseconds escapeWait) {
+    return std::max(escapeWait, std::chrono::milliseconds(100));
+}
+
+bool KeyDecoder::WaitingForText() const {
+    if (encoding_ != InputEncoding::Utf8 || pending_.empty()) return false;
+    const std::size_t at = static_cast<unsigned char>(pending_[0]) == EscByte ? 1 : 0;
+    return at < pending_.size() && static_cast<unsigned char>(pending_[at]) >= 0xC2;
+}
+
 void KeyDecoder::AddSequence(std::string_view bytes, KeyCode key) {
     if (bytes.size() < 2 || bytes.size() > MaxSequence || static_cast<unsigned char>(bytes[0]) != EscByte) return;
     for (auto& entry : sequences_) {

@@ -1,6 +1,7 @@
 // Turns the bytes a terminal sends into keys as the PC BIOS gives them.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -12,6 +13,12 @@
 #include "textui/KeyCodes.h"
 
 namespace textui {
+
+// How long the bytes so far wait for the rest of a key before Flush: for a
+// lone ESC, the milliseconds ESCDELAY gives (1 to 1000; anything else and no
+// value give 20); for the first bytes of a character, 100 ms or that, if longer.
+std::chrono::milliseconds EscapeWait(const char* escDelay);
+std::chrono::milliseconds TextWait(std::chrono::milliseconds escapeWait);
 
 // How the terminal encodes typed text beyond ASCII.
 enum class InputEncoding { Utf8, Latin1 };
@@ -33,6 +40,9 @@ public:
 
     // The bytes so far end inside a sequence.
     bool Waiting() const { return !pending_.empty(); }
+    // They end inside a character (after an ESC for Alt, or not): its other
+    // bytes may come later than a key sequence's on a slow link.
+    bool WaitingForText() const;
 
     std::optional<KeyCode> TakeKey();
 

@@ -94,11 +94,14 @@ Pen PenFor(std::uint8_t attr, const TerminalCaps& caps) {
 }
 
 std::string TooSmallNotice(int columns, int rows) {
-    const std::string needed = std::to_string(ScreenColumns) + "x" + std::to_string(ScreenRows);
+    const std::string needed = std::to_string(ScreenColumns) + "x" + std::to_string(LeastRows);
     const std::string size = std::to_string(columns) + "x" + std::to_string(rows);
-    std::string notice = "vnconfig needs a terminal of " + needed + "; this one is " + size;
-    if (static_cast<int>(notice.size()) >= columns) notice = "vnconfig needs " + needed + ", not " + size;
-    return notice;
+    const auto fitting = [columns](std::string wide, std::string narrow) {
+        return static_cast<int>(wide.size()) < columns ? wide : narrow;
+    };
+    return fitting("vnconfig needs a terminal of at least " + needed + "; this one is " + size,
+                   "vnconfig needs " + needed + ", not " + size) +
+           "\n" + fitting("Make it larger, or press Ctrl+C to leave", "Ctrl+C leaves");
 }
 
 void ScreenWriter::SetTerminalSize(int columns, int rows) {
@@ -269,6 +272,8 @@ void ScreenWriter::MoveTo(std::string& out, const Screen& screen, int row, int c
 std::string ScreenWriter::Update(const Screen& screen) {
     std::string out;
     out.reserve(valid_ ? 256 : 4096);
+    // A terminal of 24 rows shows all but the last, which holds only a frame.
+    const int shownRows = std::min(ScreenRows, rows_);
     if (!valid_) {
         out += caps_.AttributesOff;
         pen_ = Pen{};
@@ -281,11 +286,11 @@ std::string ScreenWriter::Update(const Screen& screen) {
         out += caps_.ClearScreen;
         row_ = -1;
         column_ = -1;
-        for (int row = 0; row < ScreenRows; ++row) {
+        for (int row = 0; row < shownRows; ++row) {
             for (int column = 0; column < ScreenColumns; ++column) DrawCell(out, screen, row, column);
         }
     } else {
-        for (int row = 0; row < ScreenRows; ++row) {
+        for (int row = 0; row < shownRows; ++row) {
             const Cell* now = &screen.At(1, row + 1);
             const Cell* before = &shown_.At(1, row + 1);
             if (std::equal(now, now + ScreenColumns, before)) continue;
@@ -294,7 +299,7 @@ std::string ScreenWriter::Update(const Screen& screen) {
             }
         }
     }
-    const int cursorRow = std::clamp(screen.CursorRow, 1, ScreenRows) - 1;
+    const int cursorRow = std::clamp(screen.CursorRow, 1, shownRows) - 1;
     const int cursorColumn = std::clamp(screen.CursorColumn, 1, ScreenColumns) - 1;
     MoveTo(out, screen, cursorRow, cursorColumn);
     shown_ = screen;
@@ -304,7 +309,13 @@ std::string ScreenWriter::Update(const Screen& screen) {
 
 std::string ScreenWriter::Notice(std::string_view text) {
     std::string out = caps_.AttributesOff + caps_.ClearScreen;
-    out += text.substr(0, static_cast<std::size_t>(std::max(columns_ - 1, 0)));
+    const auto width = static_cast<std::size_t>(std::max(columns_ - 1, 0));
+    for (int row = 0; row < rows_ && !text.empty(); ++row) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        if (row > 0) out += "\r\n";
+        out += text.substr(0, std::min(end, width));
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
     valid_ = false;
     pen_.reset();
     penAttr_ = -1;

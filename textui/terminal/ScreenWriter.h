@@ -53,14 +53,20 @@ struct Pen {
 // bold; monochrome: a background makes reverse, a bright foreground bold.
 Pen PenFor(std::uint8_t attr, const TerminalCaps& caps);
 
-// What a terminal too small for the screen shows instead, fitted to its width.
+// The least terminal the screen is shown on: the last row of the screen holds
+// nothing but the lower edge of the bottom window's frame, so it may be missing.
+constexpr int LeastRows = ScreenRows - 1;
+
+// What a terminal too small for the screen shows instead: two lines, each
+// fitted to its width.
 std::string TooSmallNotice(int columns, int rows);
 
 class ScreenWriter {
 public:
     explicit ScreenWriter(TerminalCaps caps);
 
-    // The terminal's size; the screen stands at its top-left.
+    // The terminal's size; the screen stands at its top-left, and on fewer
+    // rows than the screen's only those rows are drawn.
     void SetTerminalSize(int columns, int rows);
 
     // The bytes that show this screen: everything after Invalidate (or at
@@ -70,7 +76,8 @@ public:
     // What the terminal shows is unknown: the next Update draws it all.
     void Invalidate() { valid_ = false; }
 
-    // A cleared terminal with one line of text; the next Update draws all.
+    // A cleared terminal with these lines of text (one a row, cut at the
+    // right edge, as many as there are rows); the next Update draws all.
     std::string Notice(std::string_view text);
 
     const TerminalCaps& Caps() const { return caps_; }

@@ -296,5 +296,45 @@ TEST(KeyDecoder, GarbageNeverStallsIt) {
     }
 }
 
+TEST(KeyDecoder, EscDelayGivesTheWaitsWithinItsRange) {
+    using std::chrono::milliseconds;
+    const struct {
+        const char* Value;
+        milliseconds Escape, Text;
+    } rows[] = {
+        {nullptr, milliseconds(20), milliseconds(100)}, {"", milliseconds(20), milliseconds(100)},
+        {"1", milliseconds(1), milliseconds(100)},      {"250", milliseconds(250), milliseconds(250)},
+        {"1000", milliseconds(1000), milliseconds(1000)}, {"0", milliseconds(20), milliseconds(100)},
+        {"1001", milliseconds(20), milliseconds(100)},  {"-5", milliseconds(20), milliseconds(100)},
+        {"25ms", milliseconds(20), milliseconds(100)},  {" 25", milliseconds(20), milliseconds(100)},
+        {"99999999999999999999", milliseconds(20), milliseconds(100)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Value == nullptr ? "unset" : row.Value);
+        EXPECT_EQ(EscapeWait(row.Value), row.Escape);
+        EXPECT_EQ(TextWait(EscapeWait(row.Value)), row.Text);
+    }
+}
+
+TEST(KeyDecoder, ACharacterCutByTheReadsWaitsAsText) {
+    KeyDecoder decoder;
+    decoder.Feed("\x1B");
+    EXPECT_TRUE(decoder.Waiting());
+    EXPECT_FALSE(decoder.WaitingForText());
+    decoder.Feed("[2");
+    EXPECT_FALSE(decoder.WaitingForText());
+    decoder.Flush();
+    TakeAll(decoder);
+    for (const char* start : {"\xC3", "\x1B\xC3", "\xE2\x95"}) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(start)));
+        KeyDecoder split;
+        split.Feed(start);
+        EXPECT_TRUE(split.WaitingForText());
+    }
+    KeyDecoder latin1(InputEncoding::Latin1);
+    latin1.Feed("\x1B");
+    EXPECT_FALSE(latin1.WaitingForText());
+}
+
 }  // namespace
 }  // namespace textui

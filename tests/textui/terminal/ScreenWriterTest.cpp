@@ -228,5 +228,44 @@ TEST(ScreenWriter, InvalidateAndNoticeRedrawEverythingNext) {
     EXPECT_NE(writer.Update(screen).find("hello"), std::string::npos);
 }
 
+TEST(ScreenWriter, TooSmallNoticeNamesTheLeastSizeAndTheWayOut) {
+    const struct {
+        int Columns, Rows;
+        const char* Shown;  // what the terminal gets after the clear
+    } rows[] = {
+        {79, 30, "vnconfig needs a terminal of at least 80x24; this one is 79x30\r\n"
+                 "Make it larger, or press Ctrl+C to leave"},
+        {120, 23, "vnconfig needs a terminal of at least 80x24; this one is 120x23\r\n"
+                  "Make it larger, or press Ctrl+C to leave"},
+        {40, 10, "vnconfig needs 80x24, not 40x10\r\nCtrl+C leaves"},
+        {20, 5, "vnconfig needs 80x2\r\nCtrl+C leaves"},
+        {30, 1, "vnconfig needs 80x24, not 30x"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.Columns) + "x" + std::to_string(row.Rows));
+        ScreenWriter writer(AnsiCaps(256, OutputCharset::Utf8));
+        writer.SetTerminalSize(row.Columns, row.Rows);
+        EXPECT_EQ(writer.Notice(TooSmallNotice(row.Columns, row.Rows)), std::string("\x1B(B\x1B[m\x1B[H\x1B[2J") + row.Shown);
+    }
+}
+
+// On 24 rows the screen's last row, the lower edge of a frame, is left out,
+// and nothing is ever drawn below the terminal.
+TEST(ScreenWriter, TwentyFourRowsShowAllButTheLastRow) {
+    Screen screen = BlankScreen();
+    Put(screen, 1, 24, "row 24");
+    Put(screen, 1, 25, "row 25");
+    screen.CursorColumn = 5;
+    screen.CursorRow = 25;
+    ScreenWriter writer(AnsiCaps(256, OutputCharset::Utf8));
+    writer.SetTerminalSize(80, 24);
+    const std::string first = writer.Update(screen);
+    EXPECT_NE(first.find("row 24"), std::string::npos);
+    EXPECT_EQ(first.find("row 25"), std::string::npos);
+    EXPECT_EQ(first.find("\x1B[25;"), std::string::npos) << first.substr(first.size() - 12);
+    Put(screen, 1, 25, "ROW 25");
+    EXPECT_EQ(writer.Update(screen), "");
+}
+
 }  // namespace
 }  // namespace textui

@@ -1,0 +1,155 @@
+// The editor at the edges of its terminal: 24 rows, a slow link that splits
+// keys in time (ESCDELAY), and a terminal that stops reading.
+#include <gtest/gtest.h>
+
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "tests/terminal/VnconfigFixture.h"
+
+namespace {
+
+using support::PtyTerminal;
+using namespace std::chrono_literals;
+
+using TerminalEdge = support::VnconfigTest;
+
+// Reads output until none has come for a while, so a screen is complete.
+void Settle(PtyTerminal& term) {
+    while (term.Pump(150ms)) {
+    }
+}
+
+// Rows 1 to 24 of the two terminals, cell by cell, and the cursor.
+::testing::AssertionResult SameTopRows(const PtyTerminal& full, const PtyTerminal& short24) {
+    for (int row = 1; row <= 24; ++row) {
+        for (int column = 1; column <= 80; ++column) {
+            const support::Cell a = full.CellAt(column, row);
+            const support::Cell b = short24.CellAt(column, row);
+            if (a.Text != b.Text || a.PcAttribute() != b.PcAttribute()) {
+                return ::testing::AssertionFailure() << "cell " << column << "," << row << " differs:\n80x25:\n"
+                                                     << full.Dump() << "\n80x24:\n" << short24.Dump();
+            }
+        }
+    }
+    if (full.CursorColumn() != short24.CursorColumn() || full.CursorRow() != short24.CursorRow() ||
+        full.CursorVisible() != short24.CursorVisible()) {
+        return ::testing::AssertionFailure() << "the cursors differ:\n" << full.Dump() << "\n" << short24.Dump();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Every screen the editor shows, on 80x25 and on 80x24 side by side with the
+// same keys: the shorter one holds the longer one's rows 1 to 24 exactly.
+TEST_F(TerminalEdge, TwentyFourRowsShowEveryScreenButItsLastRow) {
+    support::StartOptions options = Options();
+    const auto full = std::make_unique<PtyTerminal>(options);
+    // A directory of its own: one editor at a time may edit a directory.
+    const support::ScratchDirectory other;
+    for (const char* name : {"Vnconfig.dat", "Startup.bbs"}) {
+        std::filesystem::copy_file(Dir() / name, other.Path() / name);
+    }
+    options.WorkingDirectory = other.Path();
+    options.Rows = 24;
+    const auto short24 = std::make_unique<PtyTerminal>(options);
+    const struct {
+        const char* What;
+        std::string Keys;
+        std::string Shown;  // a text on the screen once the keys took effect
+    } steps[] = {
+        {"the first page", "", "Page 1/5"},
+        {"the second page", "\x1B[21~", "Page 2/5"},
+        {"the number dialog with a typed line", "\x1B[20~a12", "Input Value (Press ENTER for default)-12"},
+        {"the page with the new value", "\r", "Page 1/5"},
+        {"the save question", "\x1B", "There were changes made. Save them? (Y/n) - "},
+        {"the closing line", "n", "Startup file NOT updated!"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.What);
+        for (PtyTerminal* term : {full.get(), short24.get()}) {
+            if (!step.Keys.empty()) term->Send(step.Keys);
+            term->WaitForText(step.Shown);
+            Settle(*term);
+        }
+        EXPECT_TRUE(SameTopRows(*full, *short24));
+    }
+    EXPECT_TRUE(full->WaitForExit().IsExitCode(0));
+    EXPECT_TRUE(short24->WaitForExit().IsExitCode(0));
+}
+
+// ESC and the rest of F10 sent 300 ms apart: a lone ESC (the editing ends)
+// unless ESCDELAY makes the wait longer; a value out of range is ignored.
+TEST_F(TerminalEdge, EscDelaySetsHowLongAnEscWaitsForTheRestOfAKey) {
+    const struct {
+        std::optional<std::string> EscDelay;
+        bool TurnsThePage;
+    } rows[] = {{std::nullopt, false}, {"1000", true}, {"1001", false}, {"abc", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.EscDelay.value_or("unset"));
+        support::StartOptions options = Options();
+        if (row.EscDelay) options.Environment["ESCDELAY"] = *row.EscDelay;
+        PtyTerminal& term = Start(options);
+        term.WaitFor(support::StandingScreenShown, "the standing screen");
+        term.Send("\x1B");
+        std::this_thread::sleep_for(300ms);
+        term.Send("[21~");
+        if (row.TurnsThePage) {
+            term.WaitForText("Page 2/5");
+            term.SendKey(support::Key::Escape);
+        }
+        EXPECT_TRUE(term.WaitForExit().IsExitCode(0)) << term.Dump();
+        EXPECT_TRUE(support::TerminalRestored(term));
+    }
+}
+
+// A slow link delivers "é" as two reads 60 ms apart, longer than a lone ESC
+// waits: the character still arrives whole.
+TEST_F(TerminalEdge, ACharacterSplitInTimeArrivesWhole) {
+    PtyTerminal& term = Start(Options());
+    term.WaitFor(support::StandingScreenShown, "the standing screen");
+    term.Send("a");
+    term.WaitForText("Input Value (Press ENTER for default)-");
+    term.Send("\xC3");
+    std::this_thread::sleep_for(60ms);
+    term.Send("\xA9" "1");
+    term.WaitForText("Input Value (Press ENTER for default)-\u00E91");
+}
+
+// The terminal stops reading while the editor writes (a stalled link): SIGTERM
+// and SIGHUP still end it within a second, the terminal given back as far as
+// it goes.
+TEST_F(TerminalEdge, EndSignalsEndItWhileTheTerminalReadsNothing) {
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        PtyTerminal& term = Start(Options());
+        term.WaitFor(support::StandingScreenShown, "the standing screen");
+        // Page turns, not read, until the editor's writes block.
+        for (int i = 0; i < 400; ++i) term.Send("\x1B[21~");
+        std::this_thread::sleep_for(300ms);
+        term.SendSignal(signal);
+        const auto ended = [&] {
+            std::ifstream status("/proc/" + std::to_string(term.Pid()) + "/stat");
+            std::string pid, name, state;
+            status >> pid >> name >> state;
+            return !status || state == "Z";
+        };
+        // A second, or as much longer as the editor runs slowed down (memcheck).
+        const auto deadline = support::Clock::now() + support::DefaultTimeout() / 5;
+        while (!ended() && support::Clock::now() < deadline) std::this_thread::sleep_for(10ms);
+        EXPECT_TRUE(ended()) << "still running a second after the signal";
+        const support::ExitStatus status = term.WaitForExit();
+        EXPECT_TRUE(status.Signalled && status.Signal == signal) << status.Describe();
+        EXPECT_EQ(term.ModesNow().c_lflag, term.ModesBeforeStart().c_lflag);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+#include "textui/curses/TerminalDevice.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+namespace textui {
+
+namespace {
+
+bool WriteWithin(int fd, std::string_view data, std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    std::size_t done = 0;
+    while (done < data.size() && std::chrono::steady_clock::now() < deadline) {
+        const ssize_t n = write(fd, data.data() + done, data.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+            return false;
+        } else {
+            pollfd out{fd, POLLOUT, 0};
+            poll(&out, 1, 20);
+        }
+    }
+    return done == data.size();
+}
+
+}  // namespace
+
+int OpenTerminal(termios& modes) {
+    const int fd = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return -1;
+    if (!isatty(fd) || tcgetattr(fd, &modes) != 0) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+termios RawModes(const termios& modes) {
+    termios raw = modes;
+    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+    raw.c_lflag |= ISIG;  // Ctrl+C, Ctrl+Z and Ctrl+\ stay signals
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    return raw;
+}
+
+bool WriteToTerminal(int fd, std::string_view data, const SignalGuard& signals) {
+    const FlagSignalsHeld held;
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = write(fd, data.data() + done, data.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // A stalled link: only an end signal (come already, or while waiting) stops the wait.
+            if (signals.EndSignal() != 0) return false;
+            pollfd out{fd, POLLOUT, 0};
+            if (ppoll(&out, 1, nullptr, held.Open()) < 0 && errno != EINTR) return false;
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+void WriteWhileEnding(int fd, std::string_view data) {
+    if (WriteWithin(fd, data, std::chrono::milliseconds(200))) return;
+    // The screen output it never took goes, so that the way back gets through.
+    tcflush(fd, TCOFLUSH);
+    WriteWithin(fd, data, std::chrono::milliseconds(200));
+}
+
+}  // namespace textui

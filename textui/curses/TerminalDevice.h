@@ -1,0 +1,28 @@
+// The controlling terminal as a file: opening it, its raw modes, and writing
+// to it when it may take nothing for a while.
+#pragma once
+
+#include <termios.h>
+
+#include <string_view>
+
+#include "textui/curses/SignalFlags.h"
+
+namespace textui {
+
+// /dev/tty, open non-blocking, and its modes; -1 (errno set) when there is no terminal.
+int OpenTerminal(termios& modes);
+
+// The modes the editor runs in: no echo, no line editing, signals kept.
+termios RawModes(const termios& modes);
+
+// Writes all of data, across partial writes and interruptions, waiting as
+// long as the terminal takes nothing. False when the output failed, or when
+// an end signal came while it waited.
+bool WriteToTerminal(int fd, std::string_view data, const SignalGuard& signals);
+
+// Ending on a signal: writes data if the terminal takes it soon, else drops
+// what the terminal has not taken and tries once more.
+void WriteWhileEnding(int fd, std::string_view data);
+
+}  // namespace textui
