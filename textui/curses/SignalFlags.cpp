@@ -128,13 +128,27 @@ void SignalGuard::ArmCrashRestore(int fd, const termios& modes, std::string_view
 
 void SignalGuard::DisarmCrashRestore() { CrashFd = -1; }
 
+namespace {
+
+// The signal mask is the process's too: a hold inside another (a redraw in
+// the key wait) lets the signals in as the outermost one does.
+int HoldDepth = 0;
+sigset_t OutermostOpen;
+
+}  // namespace
+
 FlagSignalsHeld::FlagSignalsHeld() {
     sigset_t held;
     sigemptyset(&held);
     for (const int signal : FlagSignals) sigaddset(&held, signal);
-    sigprocmask(SIG_BLOCK, &held, &open_);
+    sigprocmask(SIG_BLOCK, &held, &restore_);
+    if (HoldDepth++ == 0) OutermostOpen = restore_;
+    open_ = OutermostOpen;
 }
 
-FlagSignalsHeld::~FlagSignalsHeld() { sigprocmask(SIG_SETMASK, &open_, nullptr); }
+FlagSignalsHeld::~FlagSignalsHeld() {
+    --HoldDepth;
+    sigprocmask(SIG_SETMASK, &restore_, nullptr);
+}
 
 }  // namespace textui

@@ -52,7 +52,8 @@ public:
     const sigset_t* Open() const { return &open_; }
 
 private:
-    sigset_t open_;
+    sigset_t restore_;  // the mask before this hold
+    sigset_t open_;     // the mask before the outermost hold
 };
 
 }  // namespace textui

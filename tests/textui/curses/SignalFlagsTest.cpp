@@ -48,5 +48,27 @@ TEST(SignalGuard, GivesBackTheHandlersItFound) {
     std::signal(SIGHUP, SIG_DFL);
 }
 
+// A wait inside a hold inside another (a redraw while the key loop waits)
+// must still let the end signals in.
+TEST(FlagSignalsHeld, AHoldInsideAnotherOpensAsTheOutermostDoes) {
+    const auto blocked = [](int signal) {
+        sigset_t now;
+        sigprocmask(SIG_SETMASK, nullptr, &now);
+        return sigismember(&now, signal) == 1;
+    };
+    ASSERT_FALSE(blocked(SIGTERM));
+    {
+        const FlagSignalsHeld outer;
+        {
+            const FlagSignalsHeld inner;
+            EXPECT_TRUE(blocked(SIGTERM));
+            EXPECT_EQ(sigismember(inner.Open(), SIGTERM), 0);
+            EXPECT_EQ(sigismember(inner.Open(), SIGWINCH), 0);
+        }
+        EXPECT_TRUE(blocked(SIGTERM));
+    }
+    EXPECT_FALSE(blocked(SIGTERM));
+}
+
 }  // namespace
 }  // namespace textui
