@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -9,6 +10,8 @@
 namespace options {
 namespace {
 
+constexpr std::size_t MaxReservedNodes = 1024;
+
 // The option names as a trie, so a line finds its option in one walk over its
 // characters: the longest name that matches wins, and of equal names the
 // first in the catalogue. The nodes lie in one array, children as a list of
@@ -16,6 +19,13 @@ namespace {
 class NameIndex {
 public:
     explicit NameIndex(const OptionTable& table) {
+        // A node a letter at most: a small catalogue's trie takes one
+        // allocation, a large one grows from there, as names share prefixes.
+        std::size_t letters = 1;
+        for (const OptionEntry& entry : table.Entries) {
+            letters += entry.Name.size();
+        }
+        nodes_.reserve(std::min(letters, MaxReservedNodes));
         nodes_.emplace_back();
         for (int i = 0; i <= table.LastOption(); ++i) {
             const OptionEntry& entry = table[i];
