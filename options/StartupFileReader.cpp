@@ -15,7 +15,8 @@ constexpr std::size_t MaxReservedNodes = 1024;
 // The option names as a trie, so a line finds its option in one walk over its
 // characters: the longest name that matches wins, and of equal names the
 // first in the catalogue. The nodes lie in one array, children as a list of
-// siblings, so building it takes a few allocations, not one a node.
+// siblings, so building it takes a few allocations, not one a node; the
+// first letters, where most siblings are, have a table of their own.
 class NameIndex {
 public:
     explicit NameIndex(const OptionTable& table) {
@@ -74,6 +75,9 @@ private:
     };
 
     int Child(int node, char c) const {
+        if (node == 0) {
+            return firstLetters_[static_cast<unsigned char>(c)] - 1;
+        }
         for (int child = nodes_[static_cast<std::size_t>(node)].FirstChild; child >= 0;
              child = nodes_[static_cast<std::size_t>(child)].NextSibling) {
             if (nodes_[static_cast<std::size_t>(child)].Label == c) {
@@ -91,9 +95,13 @@ private:
                 child = static_cast<int>(nodes_.size());
                 Node added;
                 added.Label = c;
-                added.NextSibling = nodes_[static_cast<std::size_t>(node)].FirstChild;
+                if (node == 0) {
+                    firstLetters_[static_cast<unsigned char>(c)] = child + 1;
+                } else {
+                    added.NextSibling = nodes_[static_cast<std::size_t>(node)].FirstChild;
+                    nodes_[static_cast<std::size_t>(node)].FirstChild = child;
+                }
                 nodes_.push_back(added);
-                nodes_[static_cast<std::size_t>(node)].FirstChild = child;
             }
             node = child;
         }
@@ -101,6 +109,7 @@ private:
     }
 
     std::vector<Node> nodes_;
+    int firstLetters_[256] = {};  // the root's child of each letter plus 1, 0 for none
 };
 
 // A read error ends the reading; the file's caller decides what it means.
