@@ -112,6 +112,21 @@ const SaveCase SaveCases[] = {
          s.Steps = {"busy", (s.Work / "startup.bak").string()};
      },
      5, HaltLine(5, "0002:0010"), "Cannot delete startup.bak: Device or resource busy", Unchanged},
+    // Found before anything changes: a save that cannot finish deletes no
+    // backup. An immutable one cannot be opened for writing, so it counts as
+    // not there, and then takes the name.
+    {"ImmutableBackup", false, Needs::ImmutableFiles,
+     [](Scene& s) {
+         Put(s.Work / "startup.bak", "BACKUP\r\n");
+         s.Steps = {"tmpfs", s.Work.string(), "size=1m", "immutable", (s.Work / "startup.bak").string()};
+     },
+     5, HaltLine(5, "0002:0020"), "startup.bak is there already", Unchanged},
+    {"ImmutableStartupFile", false, Needs::ImmutableFiles,
+     [](Scene& s) {
+         Put(s.Work / "startup.bak", "BACKUP\r\n");
+         s.Steps = {"tmpfs", s.Work.string(), "size=1m", "immutable", (s.Work / "Startup.bbs").string()};
+     },
+     5, HaltLine(5, "0002:0020"), "Operation not permitted", Unchanged},
     {"BackupInAnImmutableDirectory", false, Needs::ImmutableFiles,
      [](Scene& s) {
          Put(s.Work / "startup.bak", "BACKUP\r\n");

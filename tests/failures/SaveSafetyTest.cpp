@@ -402,6 +402,37 @@ TEST_F(SaveSafetyTest, AStartupFileThatFailsToReadHaltsBeforeEditing) {
     EXPECT_TRUE(SameTree(expected, after));
 }
 
+// Where the file system makes no hard links, the backup is a copy, made as
+// the new file is: complete, with the old one's owner and mode, or not at all.
+// Where it takes no locks, the editor goes on without one.
+TEST_F(SaveSafetyTest, SavesWithoutHardLinksOrLocks) {
+    for (const char* injection : {"link:error=EPERM", "link:error=EOPNOTSUPP", "flock:error=ENOLCK"}) {
+        SCOPED_TRACE(injection);
+        PutFiles();
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown((Work() / "Startup.bbs").c_str(), Nobody, Nobody), 0);
+        }
+        ASSERT_EQ(::chmod((Work() / "Startup.bbs").c_str(), 0640), 0);
+        support::PtyTerminal& term = Start(Traced({injection}));
+        FlipSecondSwitchAndSave();
+        const support::ExitStatus exit = term.WaitForExit();
+        EXPECT_TRUE(exit.IsExitCode(0)) << exit.Describe() << "\n" << term.Dump();
+        EXPECT_NE(ReadFile(Log()).find("(INJECTED)"), std::string::npos);
+        EXPECT_EQ(Stdout(), Updated);
+        FileTree after = Files();
+        after.erase("strace.log");
+        EXPECT_TRUE(SameTree({{"work/", ""},
+                              {"work/Vnconfig.dat", Catalogue},
+                              {"work/Startup.bbs", NewStartup},
+                              {"work/Startup.bak", OldStartup}},
+                             after));
+        struct stat status {};
+        ASSERT_EQ(::stat((Work() / "Startup.bak").c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0640u);
+        EXPECT_EQ(status.st_uid, ::geteuid() == 0 ? Nobody : ::geteuid());
+    }
+}
+
 // The new file takes the old one's owner, group and permission bits, whatever
 // the umask; a file made anew gets 0666 less the umask.
 TEST_F(FailureTest, KeepsTheOwnerGroupAndModeOfTheOldFile) {
