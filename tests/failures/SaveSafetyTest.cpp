@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -89,7 +90,10 @@ std::vector<SaveCall> SaveCalls(const std::string& log) {
             continue;
         }
         if (inSave && line.rfind("rt_sigprocmask(SIG_SETMASK", 0) == 0) break;
-        if (inSave) calls.push_back({name, occurrence, Masked(line)});
+        // The allocator's calls (AddressSanitizer's among them) are not the save's steps.
+        const bool memory = name == "mmap" || name == "munmap" || name == "brk" || name == "mremap" ||
+                            name == "madvise" || name == "mprotect";
+        if (inSave && !memory) calls.push_back({name, occurrence, Masked(line)});
     }
     return calls;
 }
@@ -174,6 +178,10 @@ protected:
         }
         argv.push_back("--");
         options.Argv.insert(options.Argv.begin(), argv.begin(), argv.end());
+        // The leak check stops the program with ptrace at its end, which a
+        // program that strace traces already cannot; the other checks stay.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        options.Environment["ASAN_OPTIONS"] = std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
         return options;
     }
 
@@ -287,49 +295,62 @@ INSTANTIATE_TEST_SUITE_P(EachFault, SaveFaultTest, ::testing::ValuesIn(Faults),
 // may write the directory) at the startup file's name, the backup's, or a
 // name the save made. Whatever it is, no file outside the directory changes:
 // the save completes or stops with 5.
-TEST_F(SaveSafetyTest, ALinkPlantedAtAnyStepIsNeverWrittenThrough) {
+class PlantedLinkTest : public SaveSafetyTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PlantedLinkTest, AtAnyStepIsNeverWrittenThrough) {
     if (::geteuid() != 0) GTEST_SKIP() << "planting as another user needs root";
     const std::vector<SaveCall> calls = PlainSaveCalls();
     const fs::path victim = Root() / "victim";
     WriteFile(victim, "VICTIM\r\n");
     fs::permissions(victim, fs::perms(0644));
     fs::permissions(Work(), fs::perms(0777));
+    const std::string target = GetParam();
     for (const SaveCall& call : calls) {
-        for (const std::string target : {"Startup.bbs", "Startup.bak", "startup.bak", "(new)"}) {
-            SCOPED_TRACE(call.Line + ", a link at " + target);
-            PutFiles();
-            const FileTree before = ReadTree(Work());
-            support::PtyTerminal& term =
-                Start(Traced({call.Name + ":signal=SIGSTOP:when=" + std::to_string(call.Occurrence)}));
-            FlipSecondSwitchAndSave();
-            WaitUntilStopped(term, Log());
-            std::vector<fs::path> names;
-            if (target != "(new)") {
-                names.push_back(Work() / target);
-            } else {
-                for (const fs::directory_entry& entry : fs::directory_iterator(Work())) {
-                    if (!before.count(entry.path().filename().string())) names.push_back(entry.path());
-                }
+        SCOPED_TRACE(call.Line + ", a link at " + target);
+        PutFiles();
+        const FileTree before = ReadTree(Work());
+        support::PtyTerminal& term =
+            Start(Traced({call.Name + ":signal=SIGSTOP:when=" + std::to_string(call.Occurrence)}));
+        FlipSecondSwitchAndSave();
+        WaitUntilStopped(term, Log());
+        std::vector<fs::path> names;
+        if (target != "(new)") {
+            names.push_back(Work() / target);
+        } else {
+            for (const fs::directory_entry& entry : fs::directory_iterator(Work())) {
+                if (!before.count(entry.path().filename().string())) names.push_back(entry.path());
             }
-            for (const fs::path& name : names) PlantLink(name, victim);
-            const pid_t editor = TracedChild(term.Pid());
-            ASSERT_GT(editor, 0);
-            ::kill(editor, SIGCONT);
-            const support::ExitStatus exit = term.WaitForExit();
+        }
+        for (const fs::path& name : names) PlantLink(name, victim);
+        const pid_t editor = TracedChild(term.Pid());
+        ASSERT_GT(editor, 0);
+        ::kill(editor, SIGCONT);
+        const support::ExitStatus exit = term.WaitForExit();
 
-            EXPECT_TRUE(exit.IsExitCode(0) || exit.IsExitCode(5)) << exit.Describe() << "\n" << term.Dump();
-            EXPECT_EQ(ReadFile(victim), "VICTIM\r\n");
-            struct stat status {};
-            ASSERT_EQ(::stat(victim.c_str(), &status), 0);
-            EXPECT_EQ(status.st_mode & 07777, 0644u);
-            EXPECT_EQ(status.st_uid, 0u);
-            if (HasFailure()) {
-                ADD_FAILURE() << "the save's calls:\n" << Describe(calls) << "files:\n" << DescribeTree(Files());
-                return;
-            }
+        EXPECT_TRUE(exit.IsExitCode(0) || exit.IsExitCode(5)) << exit.Describe() << "\n" << term.Dump();
+        EXPECT_EQ(ReadFile(victim), "VICTIM\r\n");
+        struct stat status {};
+        ASSERT_EQ(::stat(victim.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0644u);
+        EXPECT_EQ(status.st_uid, 0u);
+        if (HasFailure()) {
+            ADD_FAILURE() << "the save's calls:\n" << Describe(calls) << "files:\n" << DescribeTree(Files());
+            return;
         }
     }
 }
+
+// The startup file's name, the new backup's, the old backup's, and every name
+// the save itself made by then.
+INSTANTIATE_TEST_SUITE_P(AtEachName, PlantedLinkTest,
+                         ::testing::Values("Startup.bbs", "Startup.bak", "startup.bak", "(new)"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             const std::string name = info.param;
+                             return name == "(new)" ? std::string("NewNames")
+                                                    : name == "Startup.bbs" ? std::string("StartupFile")
+                                                    : name == "Startup.bak" ? std::string("Backup")
+                                                                            : std::string("OldBackup");
+                         });
 
 // A signal that ends the editor waits for the save; the closing lines are
 // printed, then the signal takes effect. Ctrl+C ends it at the first of them.
