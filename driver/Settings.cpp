@@ -221,7 +221,9 @@ int SetSettings(const std::vector<std::string>& words, std::ostream& out, std::o
                                          [](const auto& a, const auto& b) { return a.Value == b.Value; });
         if (!changed) return;
         for (const std::string& line : SaveStartupFile(table, startupFile)) out << line << "\r\n";
-        if (const std::string notice = startupFile.NotKeptNotice(); !notice.empty()) err << "vnconfig: " << notice << '\n';
+        if (const std::string notice = startupFile.NotKeptNotice(); !notice.empty()) {
+            err << "vnconfig: " << notice << '\n';
+        }
     });
 }
 

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,17 +38,17 @@ BackupPlan PlanBackup(const std::string& replaced, const EntryStatus& old) {
     }
     plan.KeepOld = true;
     const std::string renaming = "rename " + replaced + " to " + BackupRenameName;
-    const auto refuse = [](const FileResult& result, HaltPlace place) { CheckFileStep(result, place); };
     const EntryStatus here = StatusOf(".", true);
     const std::string directory = DirectoryOf(replaced);
 
     if (StatusOf(directory, true).SameEntry(here) && EqualIgnoringCase(LastPartOf(replaced), BackupExistenceName)) {
-        refuse(Refusal(AccessDenied, "keep " + replaced, std::string("it is its own backup ") + BackupRenameName),
-               HaltPlace::BackupRename);
+        CheckFileStep(
+            Refusal(AccessDenied, "keep " + replaced, std::string("it is its own backup ") + BackupRenameName),
+            HaltPlace::BackupRename);
     }
-    refuse(RenameRefused(replaced), HaltPlace::BackupRename);
+    CheckFileStep(RenameRefused(replaced), HaltPlace::BackupRename);
     if (old.Link || !old.Regular) {
-        refuse(Refusal(AccessDenied, renaming, "it is not a plain file"), HaltPlace::BackupRename);
+        CheckFileStep(Refusal(AccessDenied, renaming, "it is not a plain file"), HaltPlace::BackupRename);
     }
 
     const std::string backupOnDisk = ResolveFileName(BackupExistenceName);
@@ -58,34 +59,35 @@ BackupPlan PlanBackup(const std::string& replaced, const EntryStatus& old) {
     } else if (FileExists(backupOnDisk)) {
         // A second backup in other letters would still take the name.
         if (NameTakenBesides(backupOnDisk)) {
-            refuse(Refusal(AccessDenied, renaming, "more than one backup of that name in other letters is there"),
-                   HaltPlace::BackupRename);
+            CheckFileStep(
+                Refusal(AccessDenied, renaming, "more than one backup of that name in other letters is there"),
+                HaltPlace::BackupRename);
         }
         const std::string deleting = "delete " + backupOnDisk;
         if (backup.Unchangeable || here.Unchangeable) {
-            refuse(Refusal(AccessDenied, deleting, "Operation not permitted"), HaltPlace::BackupDelete);
+            CheckFileStep(Refusal(AccessDenied, deleting, "Operation not permitted"), HaltPlace::BackupDelete);
         }
         if (OnOtherMount(backup, here)) {
-            refuse(Refusal(AccessDenied, deleting, "Device or resource busy"), HaltPlace::BackupDelete);
+            CheckFileStep(Refusal(AccessDenied, deleting, "Device or resource busy"), HaltPlace::BackupDelete);
         }
         plan.OldBackup = backupOnDisk;
     } else if (backup.Present) {
-        refuse(Refusal(AccessDenied, renaming, backupOnDisk + " is there already"), HaltPlace::BackupRename);
+        CheckFileStep(Refusal(AccessDenied, renaming, backupOnDisk + " is there already"), HaltPlace::BackupRename);
     }
 
     // The backup is a second name of the old file in the current directory.
     const EntryStatus oldDirectory = StatusOf(directory, true);
     if (OnReadOnlyFileSystem(directory) || OnReadOnlyFileSystem(".")) {
-        refuse(Refusal(150, renaming, "Read-only file system"), HaltPlace::BackupRename);
+        CheckFileStep(Refusal(150, renaming, "Read-only file system"), HaltPlace::BackupRename);
     }
     if (OnOtherMount(old, oldDirectory)) {
-        refuse(Refusal(AccessDenied, renaming, "Device or resource busy"), HaltPlace::BackupRename);
+        CheckFileStep(Refusal(AccessDenied, renaming, "Device or resource busy"), HaltPlace::BackupRename);
     }
     if (OnOtherMount(oldDirectory, here)) {
-        refuse(Refusal(17, renaming, "Invalid cross-device link"), HaltPlace::BackupRename);
+        CheckFileStep(Refusal(17, renaming, "Invalid cross-device link"), HaltPlace::BackupRename);
     }
     if (old.Unchangeable || oldDirectory.Unchangeable || (!plan.AlreadyMade && here.Unchangeable)) {
-        refuse(Refusal(AccessDenied, renaming, "Operation not permitted"), HaltPlace::BackupRename);
+        CheckFileStep(Refusal(AccessDenied, renaming, "Operation not permitted"), HaltPlace::BackupRename);
     }
     return plan;
 }
@@ -99,6 +101,12 @@ FileResult CopyToBackup(const std::string& replaced, const EntryStatus& old) {
         const int error = errno;
         return {DosErrorNumber(error, FileStep::Rename, replaced),
                 "Cannot copy " + renaming + ": " + std::error_code(error, std::generic_category()).message()};
+    }
+    // The file looked at before, not one put in its place since.
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || status.st_ino != old.Inode || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        return Refusal(AccessDenied, "copy " + renaming, "somebody else's file took its name during the save");
     }
     std::string bytes;
     char buffer[64 * 1024];
@@ -133,7 +141,8 @@ FileResult MakeBackup(const std::string& replaced, const EntryStatus& old) {
             return CopyToBackup(replaced, old);
         }
         if (error == EEXIST) {
-            return Refusal(AccessDenied, "rename " + renaming, "somebody else's file took the backup's name during the save");
+            return Refusal(AccessDenied, "rename " + renaming,
+                           "somebody else's file took the backup's name during the save");
         }
         return {DosErrorNumber(error, FileStep::Rename, replaced),
                 "Cannot rename " + renaming + ": " + std::error_code(error, std::generic_category()).message()};

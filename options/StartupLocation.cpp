@@ -63,8 +63,9 @@ StartupLocation LocateStartupFile(const std::string& startupFileName) {
         const unsigned self = ::geteuid();
         for (const unsigned owner : linkOwners) {
             if (owner != self && (!target.Present || owner != target.Owner)) {
-                location.Refused = {AccessDenied, "Cannot edit " + startupFileName + ": it is a symbolic link of user " +
-                                                      std::to_string(owner) + " to " + path +
+                location.Refused = {AccessDenied, "Cannot edit " + startupFileName +
+                                                      ": it is a symbolic link of user " + std::to_string(owner) +
+                                                      " to " + path +
                                                       ", which that user does not own; the link is not followed"};
                 location.RefusedAt = HaltPlace::StartupLink;
                 return location;

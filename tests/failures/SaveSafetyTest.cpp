@@ -214,9 +214,11 @@ protected:
         if ((startup == nullptr || *startup != OldStartup) && (backup == nullptr || *backup != OldStartup))
             faults += "the old settings are lost\n";
         for (const auto& [name, bytes] : files) {
-            const bool known = name == "work/" || name == "strace.log" || (name == "work/Vnconfig.dat" && bytes == Catalogue) ||
-                               name == "work/Startup.bbs" || (name == "work/Startup.bak" && bytes == OldStartup) ||
-                               (name == "work/startup.bak" && bytes == OldBackup) || (leftoversAllowed && IsLeftover(name));
+            const bool known = name == "work/" || name == "strace.log" || name == "work/Startup.bbs" ||
+                               (name == "work/Vnconfig.dat" && bytes == Catalogue) ||
+                               (name == "work/Startup.bak" && bytes == OldStartup) ||
+                               (name == "work/startup.bak" && bytes == OldBackup) ||
+                               (leftoversAllowed && IsLeftover(name));
             if (!known) faults += name + " should not be there (\"" + support::Escaped(bytes.substr(0, 40)) + "\")\n";
         }
         if (faults.empty()) return ::testing::AssertionSuccess();
@@ -225,7 +227,8 @@ protected:
 
     static std::string DescribeTree(const FileTree& files) {
         std::string text;
-        for (const auto& [name, bytes] : files) text += "  " + name + ": \"" + support::Escaped(bytes.substr(0, 40)) + "\"\n";
+        for (const auto& [name, bytes] : files)
+            text += "  " + name + ": \"" + support::Escaped(bytes.substr(0, 40)) + "\"\n";
         return text;
     }
 
