@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -72,7 +73,8 @@ std::string Masked(std::string line) {
 struct SaveCall {
     std::string Name;
     int Occurrence = 0;
-    std::string Line;
+    std::string Line;  // masked
+    std::string Logged;  // as the log has it
 };
 
 // The save runs with the end signals held: its calls stand between the two masks.
@@ -93,7 +95,7 @@ std::vector<SaveCall> SaveCalls(const std::string& log) {
         // The allocator's calls (AddressSanitizer's among them) are not the save's steps.
         const bool memory = name == "mmap" || name == "munmap" || name == "brk" || name == "mremap" ||
                             name == "madvise" || name == "mprotect";
-        if (inSave && !memory) calls.push_back({name, occurrence, Masked(line)});
+        if (inSave && !memory) calls.push_back({name, occurrence, Masked(line), line});
     }
     return calls;
 }
@@ -455,6 +457,34 @@ TEST_F(SaveSafetyTest, SavesWithoutHardLinksOrLocks) {
         EXPECT_EQ(status.st_mode & 07777, 0640u);
         EXPECT_EQ(status.st_uid, ::geteuid() == 0 ? Nobody : ::geteuid());
     }
+}
+
+// Without unnamed files the new one is made under a name nobody can guess,
+// and a save killed with it there leaves it for the next save to remove.
+TEST_F(SaveSafetyTest, SavesWhereTheFileSystemHasNoUnnamedFiles) {
+    const std::vector<SaveCall> calls = PlainSaveCalls();
+    const auto unnamed = std::find_if(calls.begin(), calls.end(), [](const SaveCall& call) {
+        return call.Logged.find("O_TMPFILE") != std::string::npos;
+    });
+    ASSERT_NE(unnamed, calls.end()) << Describe(calls);
+    const std::string noUnnamedFiles = "openat:error=EOPNOTSUPP:when=" + std::to_string(unnamed->Occurrence);
+
+    PutFiles();
+    WriteFile(Work() / (LeftoverPrefix + "killedsave12"), "COMPORT 3\r\n");
+    support::PtyTerminal& term = Start(Traced({noUnnamedFiles}));
+    FlipSecondSwitchAndSave();
+    const support::ExitStatus exit = term.WaitForExit();
+    EXPECT_TRUE(exit.IsExitCode(0)) << exit.Describe() << "\n" << term.Dump();
+    const std::string log = ReadFile(Log());
+    EXPECT_NE(log.find("= -1 EOPNOTSUPP (Operation not supported) (INJECTED)"), std::string::npos) << log;
+    EXPECT_NE(log.find("O_WRONLY|O_CREAT|O_EXCL|O_NOCTTY|O_NOFOLLOW"), std::string::npos) << log;
+    FileTree after = Files();
+    after.erase("strace.log");
+    EXPECT_TRUE(SameTree({{"work/", ""},
+                          {"work/Vnconfig.dat", Catalogue},
+                          {"work/Startup.bbs", NewStartup},
+                          {"work/Startup.bak", OldStartup}},
+                         after));
 }
 
 // The new file takes the old one's owner, group and permission bits, whatever
