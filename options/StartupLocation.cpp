@@ -3,10 +3,8 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cstdlib>
 
 #include "options/OptionCatalogue.h"
-#include "options/StartupFile.h"
 
 namespace options {
 namespace {

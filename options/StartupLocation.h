@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "options/DosFiles.h"
 #include "options/IoHalt.h"
