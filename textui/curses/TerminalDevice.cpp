@@ -53,7 +53,6 @@ termios RawModes(const termios& modes) {
 }
 
 bool WriteToTerminal(int fd, std::string_view data, const SignalGuard& signals) {
-    const FlagSignalsHeld held;
     std::size_t done = 0;
     while (done < data.size()) {
         const ssize_t n = write(fd, data.data() + done, data.size() - done);
@@ -64,6 +63,7 @@ bool WriteToTerminal(int fd, std::string_view data, const SignalGuard& signals) 
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             // A stalled link: only an end signal (come already, or while waiting) stops the wait.
+            const FlagSignalsHeld held;
             if (signals.EndSignal() != 0) return false;
             pollfd out{fd, POLLOUT, 0};
             if (ppoll(&out, 1, nullptr, held.Open()) < 0 && errno != EINTR) return false;
