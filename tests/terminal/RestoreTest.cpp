@@ -3,10 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -191,59 +188,15 @@ TEST_F(Streams, WorksWithStdinFromDevNullAndStdoutToAFile)
     EXPECT_TRUE(support::TerminalRestored(term));
 }
 
-// Waits for a child of a plain fork, killing it when it outlasts the timeout.
-int WaitForChild(pid_t pid, std::chrono::milliseconds timeout, bool& timedOut)
-{
-    const int pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    pollfd ended{pidFd, POLLIN, 0};
-    timedOut = pidFd >= 0 && poll(&ended, 1, static_cast<int>(timeout.count())) == 0;
-    if (pidFd >= 0) close(pidFd);
-    if (timedOut) kill(pid, SIGKILL);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return status;
-}
-
 TEST_F(Streams, WithoutAnyTerminalEndsAtOnce)
 {
     Put(SmallFiles);
-    const std::string binary = support::VnconfigBinary()->string();
-    const std::string dir = Dir().string();
-    const std::string out = Io("stdout").string();
-    const std::string err = Io("stderr").string();
-    std::vector<std::string> envStrings = {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
-                                           "PATH=/usr/local/bin:/usr/bin:/bin"};
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-        if (const char* value = std::getenv(name)) envStrings.push_back(std::string(name) + "=" + value);
-    }
-    std::vector<char*> envp;
-    for (std::string& s : envStrings) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::string argv0 = binary;
-    char* argv[] = {argv0.data(), nullptr};
+    const support::DetachedRun run = RunWithoutTerminal();
 
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0) << std::strerror(errno);
-    if (pid == 0) {
-        // A new session has no controlling terminal; none of the streams is one.
-        const int in = open("/dev/null", O_RDONLY);
-        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (setsid() < 0 || in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 ||
-            chdir(dir.c_str()) != 0)
-            _exit(126);
-        execve(argv[0], argv, envp.data());
-        _exit(127);
-    }
-    bool timedOut = false;
-    const int status = WaitForChild(pid, support::RunTimeout, timedOut);
-
-    ASSERT_FALSE(timedOut) << "the program waited for a terminal that is not there";
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(support::ReadFile(out), "");
-    EXPECT_NE(support::ReadFile(err).find("terminal"), std::string::npos) << support::ReadFile(err);
+    ASSERT_FALSE(run.TimedOut) << "the program waited for a terminal that is not there";
+    EXPECT_EQ(run.ExitCode(), 1) << "status " << run.Status;
+    EXPECT_EQ(run.Out, "");
+    EXPECT_NE(run.Err.find("terminal"), std::string::npos) << run.Err;
     EXPECT_EQ(Files(), SmallFiles) << support::Describe(Files());
 }
 

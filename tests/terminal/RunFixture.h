@@ -3,14 +3,25 @@
 // each must bring on the screen, and the screen as the program last drew it.
 #pragma once
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -230,6 +241,16 @@ inline std::unique_ptr<PtyTerminal> ReplayUntilLeft(const PtyTerminal& term, con
     return replay;
 }
 
+// How a run without a terminal ended, and what it wrote.
+struct DetachedRun {
+    bool TimedOut = false;
+    int Status = 0;
+    std::string Out;
+    std::string Err;
+
+    int ExitCode() const { return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1; }
+};
+
 // A run in a scratch directory of the test's own files; the program's
 // standard output and error, when sent to files, go to a second one.
 class RunFixture : public ::testing::Test {
@@ -260,6 +281,54 @@ protected:
         options.Argv.insert(options.Argv.end(), arguments.begin(), arguments.end());
         options.WorkingDirectory = Dir();
         return options;
+    }
+
+    // The program in a new session, so with no controlling terminal at all,
+    // standard input from /dev/null and its output to files; killed when it
+    // outlasts RunTimeout.
+    DetachedRun RunWithoutTerminal(const std::vector<std::string>& arguments = {}) const
+    {
+        const std::string out = Io("stdout").string();
+        const std::string err = Io("stderr").string();
+        const std::string dir = Dir().string();
+        std::vector<std::string> argvStrings = {VnconfigBinary()->string()};
+        argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& s : argvStrings) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> envStrings = {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
+                                               "PATH=/usr/local/bin:/usr/bin:/bin"};
+        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+            if (const char* value = std::getenv(name)) envStrings.push_back(std::string(name) + "=" + value);
+        }
+        std::vector<char*> envp;
+        for (std::string& s : envStrings) envp.push_back(s.data());
+        envp.push_back(nullptr);
+
+        const pid_t pid = fork();
+        if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+        if (pid == 0) {
+            const int in = open("/dev/null", O_RDONLY);
+            const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (setsid() < 0 || in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 ||
+                chdir(dir.c_str()) != 0)
+                _exit(126);
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        DetachedRun result;
+        const int pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+        pollfd ended{pidFd, POLLIN, 0};
+        result.TimedOut =
+            pidFd >= 0 && poll(&ended, 1, static_cast<int>(RunTimeout.count())) == 0;
+        if (pidFd >= 0) close(pidFd);
+        if (result.TimedOut) kill(pid, SIGKILL);
+        while (waitpid(pid, &result.Status, 0) < 0 && errno == EINTR) {
+        }
+        result.Out = ReadFile(out);
+        result.Err = ReadFile(err);
+        return result;
     }
 
     PtyTerminal& Start(const StartOptions& options)
