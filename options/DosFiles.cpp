@@ -10,10 +10,12 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <array>
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <optional>
 #include <system_error>
 
@@ -45,14 +47,8 @@ constexpr int DiskFull = 101;
 constexpr std::size_t ReadChunk = 16 * 1024;
 constexpr char CtrlZ = 26;
 
-// The bytes that end a line's text: CR, LF and Ctrl-Z. A table, so the scan
-// over a line makes one test a byte.
-constexpr std::array<bool, 256> MakeLineStops() {
-    std::array<bool, 256> stops{};
-    stops['\r'] = stops['\n'] = stops[static_cast<unsigned char>(CtrlZ)] = true;
-    return stops;
-}
-constexpr std::array<bool, 256> LineStops = MakeLineStops();
+// The bytes that end a line's text.
+constexpr char LineStopBytes[] = {'\r', '\n', CtrlZ};
 
 // Interrupted and would-block calls are tried again; they are not failures.
 template <typename Call>
@@ -601,6 +597,7 @@ FileResult TextReader::Open(const std::string& name) {
     buffer_.resize(ReadChunk);
     data_ = buffer_.data();
     position_ = filled_ = 0;
+    ForgetStops();
     ended_ = false;
     failure_ = {};
     return {};
@@ -612,6 +609,7 @@ void TextReader::OpenBytes(std::string_view bytes) {
     data_ = bytes.data();
     position_ = 0;
     filled_ = bytes.size();
+    ForgetStops();
     ended_ = false;
     failure_ = {};
 }
@@ -633,6 +631,7 @@ bool TextReader::Fill() {
     }
     position_ = 0;
     filled_ = static_cast<std::size_t>(count);
+    ForgetStops();
     return true;
 }
 
@@ -649,10 +648,7 @@ bool TextReader::ReadLine(std::string& line) {
         }
         const char* begin = data_ + position_;
         const char* end = data_ + filled_;
-        const char* stop = begin;
-        while (stop != end && !LineStops.data()[static_cast<unsigned char>(*stop)]) {
-            ++stop;
-        }
+        const char* stop = NextStop();
         const std::size_t room = MaxTextLength - std::min(line.size(), MaxTextLength);
         line.append(begin, std::min(static_cast<std::size_t>(stop - begin), room));
         position_ += static_cast<std::size_t>(stop - begin);
@@ -660,6 +656,24 @@ bool TextReader::ReadLine(std::string& line) {
             return AtLineEnd(line);
         }
     }
+}
+
+// The first CR, LF or Ctrl-Z from the position on, or the end of what is
+// filled. Each is found by memchr and kept until the reading passes it, so
+// every byte is looked at once for each, and never one by one.
+const char* TextReader::NextStop() {
+    const char* here = data_ + position_;
+    const char* end = data_ + filled_;
+    const char* stop = end;
+    for (std::size_t i = 0; i < std::size(LineStopBytes); ++i) {
+        const char*& next = nextStops_[i];
+        if (next == nullptr || next < here) {
+            const void* found = std::memchr(here, LineStopBytes[i], static_cast<std::size_t>(end - here));
+            next = found != nullptr ? static_cast<const char*>(found) : end;
+        }
+        stop = std::min(stop, next);
+    }
+    return stop;
 }
 
 // At a CR, LF or Ctrl-Z: takes the line end (CR LF as one) and gives the line.

@@ -161,6 +161,8 @@ public:
 private:
     bool Fill();  // false at the physical end of the file or on a failure
     bool AtLineEnd(std::string& line);
+    const char* NextStop();
+    void ForgetStops() { nextStops_[0] = nextStops_[1] = nextStops_[2] = nullptr; }
 
     int descriptor_ = -1;
     std::string name_;
@@ -169,6 +171,7 @@ private:
     std::size_t position_ = 0;
     std::size_t filled_ = 0;
     bool ended_ = false;
+    const char* nextStops_[3] = {};  // the next CR, LF and Ctrl-Z found in the chunk, or its end
     FileResult failure_;
 };
 
