@@ -13,16 +13,48 @@
 
 namespace {
 
+// The checks carry no coverage instrumentation: they tell the fuzzer nothing
+// about the loader, and traced they took a fifth of the time.
+#define UNTRACED [[clang::no_sanitize("coverage")]]
+
 [[noreturn]] void Broken(int index, const char* what, const options::OptionEntry& entry) {
     std::fprintf(stderr, "entry %d: %s (Name %zu bytes, Description %zu bytes, Kind 0x%02X, Value %d)\n", index, what,
                  entry.Name.size(), entry.Description.size(), static_cast<unsigned char>(entry.Kind), entry.Value);
     std::abort();
 }
 
-bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
+UNTRACED bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+// What a loaded field may not hold, as flags a byte: a CR always ends a line
+// and a Ctrl-Z ends the text; a Name or Kind holds nothing upper-casing changes.
+enum : unsigned char { LineEnd = 1, TextEnd = 2, Lower = 4 };
+
+struct ByteRules {
+    unsigned char Flags[256] = {};
+
+    ByteRules() {
+        for (int c = 0; c < 256; ++c) {
+            const char letter = static_cast<char>(c);
+            if (options::UpperCaseChar(letter) != letter) Flags[c] = Lower;
+        }
+        Flags['\r'] = LineEnd;
+        Flags[0x1A] = TextEnd;
+    }
+
+    UNTRACED unsigned char Of(char c) const { return Flags[static_cast<unsigned char>(c)]; }
+};
+
+const ByteRules Rules;
+
+// The flags of all the field's bytes together.
+UNTRACED unsigned char FlagsIn(const std::string& field) {
+    unsigned char flags = 0;
+    for (const char c : field) flags |= Rules.Of(c);
+    return flags;
+}
 
 // What every loaded entry must be, whatever the file held.
-void CheckEntry(int index, const options::OptionEntry& entry) {
+UNTRACED void CheckEntry(int index, const options::OptionEntry& entry) {
     const std::string& name = entry.Name;
     if (name.size() > options::NameLength) Broken(index, "Name longer than 40", entry);
     if (entry.Description.size() > options::DescriptionLength) Broken(index, "Description longer than 80", entry);
@@ -31,24 +63,27 @@ void CheckEntry(int index, const options::OptionEntry& entry) {
     if (!name.empty() && name.size() < options::NameLength && IsBlankOrControl(name.back())) {
         Broken(index, "Name not trimmed at the back", entry);
     }
-    for (const char c : name) {
-        if (options::UpperCaseChar(c) != c) Broken(index, "Name not upper-cased", entry);
-    }
-    if (options::UpperCaseChar(entry.Kind) != entry.Kind) Broken(index, "Kind not upper-cased", entry);
-    // A CR always ends a line and a Ctrl-Z ends the text: neither can reach a field.
-    for (const std::string* field : {&entry.Name, &entry.Description}) {
-        if (field->find('\r') != std::string::npos) Broken(index, "a CR inside a field", entry);
-        if (field->find('\x1A') != std::string::npos) Broken(index, "a Ctrl-Z inside a field", entry);
-    }
+    const unsigned char inName = FlagsIn(name);
+    const unsigned char inDescription = FlagsIn(entry.Description);
+    if (inName & Lower) Broken(index, "Name not upper-cased", entry);
+    if (Rules.Of(entry.Kind) & Lower) Broken(index, "Kind not upper-cased", entry);
+    if ((inName | inDescription) & LineEnd) Broken(index, "a CR inside a field", entry);
+    if ((inName | inDescription) & TextEnd) Broken(index, "a Ctrl-Z inside a field", entry);
     if (entry.Kind == '#' && entry.Value != 0) Broken(index, "a number option not at 0", entry);
     if (entry.Kind == 'Y' && entry.Value != 1) Broken(index, "a Y switch not on", entry);
     if (entry.Kind == 'N' && entry.Value != 0) Broken(index, "an N switch not off", entry);
+    // As a new entry's: the table is loaded into again and again.
+    if (entry.Kind != '#' && entry.Kind != 'Y' && entry.Kind != 'N' && entry.Value != 0) {
+        Broken(index, "an option without a value holds one", entry);
+    }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    options::OptionTable table;
+    // Kept from input to input, so the entries' strings keep their storage;
+    // every entry is checked again after each load.
+    static options::OptionTable table;
     try {
         options::LoadOptionCatalogueBytes(table, std::string_view(reinterpret_cast<const char*>(data), size));
     } catch (const options::CatalogueTooLarge&) {

@@ -1,5 +1,7 @@
 #include "options/OptionCatalogue.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "options/DosFiles.h"
@@ -9,46 +11,54 @@
 namespace options {
 namespace {
 
-// The 1-based position of the first comma, 0 when there is none.
-std::size_t CommaPosition(std::string_view text) {
-    const std::size_t found = text.find(',');
-    return found == std::string_view::npos ? 0 : found + 1;
+// The first comma in [from, end), or end when there is none.
+const char* CommaIn(const char* from, const char* end) {
+    if (from == end) {
+        return end;  // an empty line's text may have no address
+    }
+    const void* found = std::memchr(from, ',', static_cast<std::size_t>(end - from));
+    return found != nullptr ? static_cast<const char*>(found) : end;
 }
 
-// The field before the comma at that position; empty without a comma.
-std::string_view FieldBefore(std::string_view text, std::size_t comma) {
-    return text.substr(0, comma == 0 ? 0 : comma - 1);
-}
-
-std::vector<OptionEntry> ReadEntries(TextReader& reader) {
-    std::vector<OptionEntry> entries;
+// Fills entries from the front, taking over what they hold: the strings of
+// entries read before keep their storage, and what is left over goes.
+void ReadEntries(TextReader& reader, std::vector<OptionEntry>& entries) {
+    std::size_t count = 0;
     std::string line;
+    line.reserve(MaxTextLength);  // one allocation for the longest line
     while (reader.ReadLine(line)) {
         // Comments start in the first column; an empty line is no option either.
         if (line.empty() || line.front() == '*') {
             continue;
         }
-        if (entries.size() == static_cast<std::size_t>(OptionSlots)) {
+        if (count == static_cast<std::size_t>(OptionSlots)) {
             throw CatalogueTooLarge{CatalogueFileName, OptionSlots};
         }
-        ParseOptionLine(line, entries.emplace_back());
+        if (count == entries.size()) {
+            entries.emplace_back();
+        }
+        OptionEntry& entry = entries[count++];
+        entry.Value = 0;  // as a new entry's, for the kinds without a value
+        ParseOptionLine(line, entry);
     }
-    return entries;
+    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(count), entries.end());
 }
 
 std::vector<OptionEntry> ReadCatalogueFile() {
     TextReader reader;
     CheckFileStep(reader.Open(CatalogueFileName), HaltPlace::CatalogueOpen);
-    std::vector<OptionEntry> entries = ReadEntries(reader);
+    std::vector<OptionEntry> entries;
+    ReadEntries(reader, entries);
     CheckFileStep(reader.Failure(), HaltPlace::CatalogueRead);
     CheckFileStep(reader.Close(), HaltPlace::CatalogueClose);
     return entries;
 }
 
+// Runs the reading; memory running out halts with 203.
 template <typename Read>
-void Load(OptionTable& table, Read read) {
+void Load(Read read) {
     try {
-        table.Entries = read();
+        read();
     } catch (const std::bad_alloc&) {
         IoHalt halt{203, HaltPlace::CatalogueMemory, {}};
         try {
@@ -62,35 +72,56 @@ void Load(OptionTable& table, Read read) {
 
 }  // namespace
 
-void LoadOptionCatalogue(OptionTable& table) { Load(table, ReadCatalogueFile); }
-
-void LoadOptionCatalogueBytes(OptionTable& table, std::string_view bytes) {
-    Load(table, [bytes] {
-        TextReader reader;
-        reader.OpenBytes(bytes);
-        return ReadEntries(reader);
-    });
+void LoadOptionCatalogue(OptionTable& table) {
+    // A table that could not be loaded keeps what it held.
+    Load([&table] { table.Entries = ReadCatalogueFile(); });
 }
 
-void ParseOptionLine(std::string_view line, OptionEntry& entry) {
-    std::string_view rest = line.substr(0, MaxTextLength);
-
-    std::size_t comma = CommaPosition(rest);
-    // Cut, then upper-cased in place: the letters map one to one.
-    entry.Name.assign(TrimmedView(FieldBefore(rest, comma)).substr(0, NameLength));
-    for (char& c : entry.Name) {
-        c = UpperCaseChar(c);
+void LoadOptionCatalogueBytes(OptionTable& table, std::string_view bytes) {
+    try {
+        Load([&table, bytes] {
+            TextReader reader;
+            reader.OpenBytes(bytes);
+            ReadEntries(reader, table.Entries);
+        });
+    } catch (...) {
+        table.Entries.clear();
+        throw;
     }
-    rest.remove_prefix(comma);
+}
+
+// The fields are found with pointers and memchr: in the fuzz build every
+// comparison of two numbers is traced, which made each line cost thousands
+// of instructions.
+void ParseOptionLine(std::string_view line, OptionEntry& entry) {
+    const char* rest = line.data();
+    const char* const end = rest + std::min(line.size(), MaxTextLength);
+
+    // Without a comma there is no Name, and the kind is the line's first character.
+    const char* comma = CommaIn(rest, end);
+    if (comma == end) {
+        entry.Name.clear();
+    } else {
+        // Cut, then upper-cased in place: the letters map one to one.
+        const std::string_view name = TrimmedView(std::string_view(rest, static_cast<std::size_t>(comma - rest)));
+        entry.Name.assign(name.data(), std::min(name.size(), NameLength));
+        for (char *c = entry.Name.data(), *nameEnd = c + entry.Name.size(); c != nameEnd; ++c) {
+            *c = UpperCaseChar(*c);
+        }
+        rest = comma + 1;
+    }
 
     // Nothing after the first comma gives a blank, which is no kind of value.
-    entry.Kind = rest.empty() ? ' ' : UpperCaseChar(rest.front());
-    rest.remove_prefix(CommaPosition(rest));
+    entry.Kind = rest == end ? ' ' : UpperCaseChar(*rest);
+    if (comma = CommaIn(rest, end); comma != end) {
+        rest = comma + 1;
+    }
 
     SetDefaultValue(entry);
 
-    comma = CommaPosition(rest);
-    entry.Description.assign(FieldBefore(rest, comma).substr(0, DescriptionLength));
+    // The Description runs to the next comma; without one there is none.
+    comma = CommaIn(rest, end);
+    entry.Description.assign(rest, comma == end ? 0 : std::min(static_cast<std::size_t>(comma - rest), DescriptionLength));
 }
 
 }  // namespace options

@@ -20,7 +20,10 @@ struct CatalogueTooLarge {
 // failure (203 when memory runs out) and CatalogueTooLarge past 501 options.
 void LoadOptionCatalogue(OptionTable& table);
 
-// The same from the bytes of a catalogue file in memory, which cannot fail to be read.
+// The same from the bytes of a catalogue file in memory, which cannot fail to
+// be read. The table's entries are filled again in place, so loading one
+// catalogue after another into the same table allocates little; a table that
+// could not be loaded is left empty.
 void LoadOptionCatalogueBytes(OptionTable& table, std::string_view bytes);
 
 // Fills an entry from one catalogue line that is not a comment.

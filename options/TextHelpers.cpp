@@ -61,7 +61,8 @@ std::string_view TrimmedView(std::string_view text) {
 }
 
 char UpperCaseChar(char c) {
-    return static_cast<char>(UpperCaseTable[static_cast<unsigned char>(c)]);
+    // Every byte indexes the table: no bounds check to trace at each letter.
+    return static_cast<char>(UpperCaseTable.data()[static_cast<unsigned char>(c)]);
 }
 
 std::string UpperCaseText(std::string_view text) {

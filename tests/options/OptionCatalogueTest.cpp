@@ -129,6 +129,36 @@ TEST(CatalogueBytes, LoadLikeTheFileAndRefuseMoreThanFiveHundredAndOneOptions) {
     EXPECT_EQ(refused.LastOption(), -1);
 }
 
+// The bytes are loaded into the table's own entries: what they held before
+// must not show through, and a refused catalogue leaves no table.
+TEST(CatalogueBytes, LoadedIntoAUsedTableGiveWhatAFreshTableGets) {
+    const std::string first = "VERYLONGOPTIONNAMEOFTHIRTYSIX_LETTERS,#,A long description for a long name,\r\n"
+                              "second,Y,x,\r\nthird,N,y,\r\nfourth,#,z,\r\n";
+    const std::string second = "a,x,No value,\r\nb,n,Off,\r\n";
+    std::string tooMany;
+    for (int i = 0; i <= options::OptionSlots; ++i) tooMany += "K,Y,x,\n";
+
+    options::OptionTable used;
+    options::LoadOptionCatalogueBytes(used, first);
+    used[0].Value = 5;
+    used[1].Value = 0;
+    options::LoadOptionCatalogueBytes(used, second);
+    options::OptionTable fresh;
+    options::LoadOptionCatalogueBytes(fresh, second);
+    ASSERT_EQ(used.LastOption(), fresh.LastOption());
+    for (int i = 0; i <= fresh.LastOption(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(used[i].Name, fresh[i].Name);
+        EXPECT_EQ(used[i].Description, fresh[i].Description);
+        EXPECT_EQ(used[i].Kind, fresh[i].Kind);
+        EXPECT_EQ(used[i].Value, fresh[i].Value);
+    }
+    EXPECT_EQ(used[0].Value, 0);
+
+    EXPECT_THROW(options::LoadOptionCatalogueBytes(used, tooMany), options::CatalogueTooLarge);
+    EXPECT_EQ(used.LastOption(), -1);
+}
+
 TEST_F(Catalogue, WithoutOptionLinesTheTableIsEmpty) {
     for (const char* bytes : {"", "* only\r\n* comments\r\n", "\r\n\r\n", "\x1A" "A,Y,x,\r\n"}) {
         SCOPED_TRACE(testing::PrintToString(std::string(bytes)));
