@@ -16,6 +16,10 @@
 
 namespace {
 
+// The harness's own checks carry no coverage instrumentation: they tell the
+// fuzzer nothing about the reader.
+#define UNTRACED [[clang::no_sanitize("coverage")]]
+
 // Names that begin other names, a switch before a longer number name, blanks
 // and case to trim, an accented keyword, a cut keyword, entries with no value,
 // and a number option with an empty Name. No Name holds a blank, so a written
@@ -63,36 +67,41 @@ std::string Printable(std::string_view text) {
     std::abort();
 }
 
-bool IsSwitch(char kind) { return kind == 'Y' || kind == 'N'; }
+UNTRACED bool IsSwitch(char kind) { return kind == 'Y' || kind == 'N'; }
 
 // The writer's lines for the table, each ending in CR LF as its file does.
-std::string WrittenFile(const options::OptionTable& table) {
-    std::string file;
-    std::string line;
+void WriteFile(const options::OptionTable& table, std::string& file) {
+    static std::string line;
+    file.clear();
     for (const options::OptionEntry& e : table.Entries) {
-        if (options::StartupLine(e, line)) file += line + "\r\n";
+        if (options::StartupLine(e, line)) {
+            file += line;
+            file += "\r\n";
+        }
     }
-    return file;
 }
 
 // The lines the writer owes the table, each ending in CR LF.
-std::string ExpectedFile(const options::OptionTable& table) {
-    std::string file;
+UNTRACED void ExpectFile(const options::OptionTable& table, std::string& file) {
+    file.clear();
     for (const options::OptionEntry& e : table.Entries) {
         if ((e.Kind == 'Y' && e.Value == 0) || (e.Kind == 'N' && e.Value != 0)) {
-            file += e.Name + "\r\n";
+            file += e.Name;
+            file += "\r\n";
         } else if (e.Kind == '#' && e.Value != 0) {
-            file += e.Name + " " + std::to_string(e.Value) + "\r\n";
+            char number[16];
+            std::snprintf(number, sizeof number, " %d\r\n", e.Value);
+            file += e.Name;
+            file += number;
         }
     }
-    return file;
 }
 
-void ResetValues(const options::OptionTable& catalogue, options::OptionTable& table) {
+UNTRACED void ResetValues(const options::OptionTable& catalogue, options::OptionTable& table) {
     for (std::size_t i = 0; i < table.Entries.size(); ++i) table.Entries[i].Value = catalogue.Entries[i].Value;
 }
 
-void CheckShape(const options::OptionTable& catalogue, const options::OptionTable& table, const char* when) {
+UNTRACED void CheckShape(const options::OptionTable& catalogue, const options::OptionTable& table, const char* when) {
     if (table.Entries.size() != catalogue.Entries.size()) Broken(std::string(when) + ": entries added or removed");
     for (std::size_t i = 0; i < table.Entries.size(); ++i) {
         const options::OptionEntry& e = table.Entries[i];
@@ -118,17 +127,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const options::OptionTable catalogue = MakeCatalogue();
     static options::OptionTable first = catalogue;
     static options::OptionTable second = catalogue;
+    static const options::StartupNameIndex names(catalogue);
     ResetValues(catalogue, first);
     ResetValues(catalogue, second);
 
-    options::ReadStartupBytes(first, std::string_view(reinterpret_cast<const char*>(data), size));
+    options::ReadStartupBytes(first, names, std::string_view(reinterpret_cast<const char*>(data), size));
     CheckShape(catalogue, first, "first read");
 
-    const std::string written = WrittenFile(first);
-    const std::string expected = ExpectedFile(first);
+    // Kept from input to input, as the tables are, so their storage is too.
+    static std::string written;
+    static std::string expected;
+    WriteFile(first, written);
+    ExpectFile(first, expected);
     if (written != expected) Broken("written \"" + Printable(written) + "\", expected \"" + Printable(expected) + "\"");
 
-    options::ReadStartupBytes(second, written);
+    options::ReadStartupBytes(second, names, written);
     CheckShape(catalogue, second, "second read");
     for (std::size_t i = 0; i < first.Entries.size(); ++i) {
         const options::OptionEntry& e = first.Entries[i];

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "options/EditLock.h"
 #include "options/OptionTable.h"
@@ -21,6 +22,38 @@ int ReadStartupFile(OptionTable& table, const std::string& startupFileName);
 
 // The same from the bytes of a startup file in memory, which cannot fail to be read.
 int ReadStartupBytes(OptionTable& table, std::string_view bytes);
+
+// The option names as a trie, so a startup line finds its option in one walk
+// over its characters: the longest name that matches wins, and of equal names
+// the first in the catalogue. The nodes lie in one array, children as a list
+// of siblings, so building it takes a few allocations, not one a node; the
+// first letters, where most siblings are, have a table of their own.
+class StartupNameIndex {
+public:
+    explicit StartupNameIndex(const OptionTable& table);
+
+    // The entry for a normalised line, or -1.
+    int Match(std::string_view line) const;
+
+private:
+    struct Node {
+        char Label = 0;
+        int FirstChild = -1;
+        int NextSibling = -1;
+        int WholeLine = -1;  // first switch or number option of exactly this name
+        int Number = -1;     // first number option of exactly this name
+    };
+
+    int Child(int node, char c) const;
+    std::size_t Insert(std::string_view name);
+
+    std::vector<Node> nodes_;
+    int firstLetters_[256] = {};  // the root's child of each letter plus 1, 0 for none
+};
+
+// ReadStartupBytes with the index of a table of the same names and kinds,
+// built once for reading many files against one catalogue.
+int ReadStartupBytes(OptionTable& table, const StartupNameIndex& index, std::string_view bytes);
 
 // Keeps the old startup file as the backup and writes the non-default
 // settings. The new file is written whole and flushed beside the one it

@@ -12,111 +12,11 @@ namespace {
 
 constexpr std::size_t MaxReservedNodes = 1024;
 
-// The option names as a trie, so a line finds its option in one walk over its
-// characters: the longest name that matches wins, and of equal names the
-// first in the catalogue. The nodes lie in one array, children as a list of
-// siblings, so building it takes a few allocations, not one a node; the
-// first letters, where most siblings are, have a table of their own.
-class NameIndex {
-public:
-    explicit NameIndex(const OptionTable& table) {
-        // A node a letter at most: a small catalogue's trie takes one
-        // allocation, a large one grows from there, as names share prefixes.
-        std::size_t letters = 1;
-        for (const OptionEntry& entry : table.Entries) {
-            letters += entry.Name.size();
-        }
-        nodes_.reserve(std::min(letters, MaxReservedNodes));
-        nodes_.emplace_back();
-        for (int i = 0; i <= table.LastOption(); ++i) {
-            const OptionEntry& entry = table[i];
-            const ValueKind kind = KindOf(entry.Kind);
-            const bool number = kind == ValueKind::Number;
-            if (entry.Name.empty() || kind == ValueKind::None) {
-                continue;
-            }
-            Node& node = nodes_[Insert(entry.Name)];
-            if (node.WholeLine < 0) {
-                node.WholeLine = i;
-            }
-            if (number && node.Number < 0) {
-                node.Number = i;
-            }
-        }
-    }
-
-    // The entry for a normalised line, or -1.
-    int Match(std::string_view line) const {
-        int best = -1;
-        int node = 0;
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            node = Child(node, line[i]);
-            if (node < 0) {
-                break;
-            }
-            const Node& found = nodes_[static_cast<std::size_t>(node)];
-            if (i + 1 == line.size() && found.WholeLine >= 0) {
-                return found.WholeLine;
-            }
-            if (found.Number >= 0) {
-                best = found.Number;
-            }
-        }
-        return best;
-    }
-
-private:
-    struct Node {
-        char Label = 0;
-        int FirstChild = -1;
-        int NextSibling = -1;
-        int WholeLine = -1;  // first switch or number option of exactly this name
-        int Number = -1;     // first number option of exactly this name
-    };
-
-    int Child(int node, char c) const {
-        if (node == 0) {
-            return firstLetters_[static_cast<unsigned char>(c)] - 1;
-        }
-        for (int child = nodes_[static_cast<std::size_t>(node)].FirstChild; child >= 0;
-             child = nodes_[static_cast<std::size_t>(child)].NextSibling) {
-            if (nodes_[static_cast<std::size_t>(child)].Label == c) {
-                return child;
-            }
-        }
-        return -1;
-    }
-
-    std::size_t Insert(std::string_view name) {
-        int node = 0;
-        for (char c : name) {
-            int child = Child(node, c);
-            if (child < 0) {
-                child = static_cast<int>(nodes_.size());
-                Node added;
-                added.Label = c;
-                if (node == 0) {
-                    firstLetters_[static_cast<unsigned char>(c)] = child + 1;
-                } else {
-                    added.NextSibling = nodes_[static_cast<std::size_t>(node)].FirstChild;
-                    nodes_[static_cast<std::size_t>(node)].FirstChild = child;
-                }
-                nodes_.push_back(added);
-            }
-            node = child;
-        }
-        return static_cast<std::size_t>(node);
-    }
-
-    std::vector<Node> nodes_;
-    int firstLetters_[256] = {};  // the root's child of each letter plus 1, 0 for none
-};
-
 // A read error ends the reading; the file's caller decides what it means.
-int ApplyLines(OptionTable& table, TextReader& reader) {
-    const NameIndex index(table);
+int ApplyLines(OptionTable& table, const StartupNameIndex& index, TextReader& reader) {
     int notKept = 0;
     std::string line;
+    line.reserve(MaxTextLength);  // one allocation for the longest line
     while (reader.ReadLine(line)) {
         for (char& c : line) {
             c = UpperCaseChar(c);
@@ -136,6 +36,85 @@ int ApplyLines(OptionTable& table, TextReader& reader) {
 
 }  // namespace
 
+StartupNameIndex::StartupNameIndex(const OptionTable& table) {
+    // A node a letter at most: a small catalogue's trie takes one
+    // allocation, a large one grows from there, as names share prefixes.
+    std::size_t letters = 1;
+    for (const OptionEntry& entry : table.Entries) {
+        letters += entry.Name.size();
+    }
+    nodes_.reserve(std::min(letters, MaxReservedNodes));
+    nodes_.emplace_back();
+    for (int i = 0; i <= table.LastOption(); ++i) {
+        const OptionEntry& entry = table[i];
+        const ValueKind kind = KindOf(entry.Kind);
+        const bool number = kind == ValueKind::Number;
+        if (entry.Name.empty() || kind == ValueKind::None) {
+            continue;
+        }
+        Node& node = nodes_[Insert(entry.Name)];
+        if (node.WholeLine < 0) {
+            node.WholeLine = i;
+        }
+        if (number && node.Number < 0) {
+            node.Number = i;
+        }
+    }
+}
+
+int StartupNameIndex::Match(std::string_view line) const {
+    int best = -1;
+    int node = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        node = Child(node, line[i]);
+        if (node < 0) {
+            break;
+        }
+        const Node& found = nodes_[static_cast<std::size_t>(node)];
+        if (i + 1 == line.size() && found.WholeLine >= 0) {
+            return found.WholeLine;
+        }
+        if (found.Number >= 0) {
+            best = found.Number;
+        }
+    }
+    return best;
+}
+
+int StartupNameIndex::Child(int node, char c) const {
+    if (node == 0) {
+        return firstLetters_[static_cast<unsigned char>(c)] - 1;
+    }
+    for (int child = nodes_[static_cast<std::size_t>(node)].FirstChild; child >= 0;
+         child = nodes_[static_cast<std::size_t>(child)].NextSibling) {
+        if (nodes_[static_cast<std::size_t>(child)].Label == c) {
+            return child;
+        }
+    }
+    return -1;
+}
+
+std::size_t StartupNameIndex::Insert(std::string_view name) {
+    int node = 0;
+    for (char c : name) {
+        int child = Child(node, c);
+        if (child < 0) {
+            child = static_cast<int>(nodes_.size());
+            Node added;
+            added.Label = c;
+            if (node == 0) {
+                firstLetters_[static_cast<unsigned char>(c)] = child + 1;
+            } else {
+                added.NextSibling = nodes_[static_cast<std::size_t>(node)].FirstChild;
+                nodes_[static_cast<std::size_t>(node)].FirstChild = child;
+            }
+            nodes_.push_back(added);
+        }
+        node = child;
+    }
+    return static_cast<std::size_t>(node);
+}
+
 int ReadStartupFile(OptionTable& table, const std::string& startupFileName) {
     TextReader reader;
     if (const FileResult opened = reader.Open(startupFileName); opened.Failed()) {
@@ -146,15 +125,19 @@ int ReadStartupFile(OptionTable& table, const std::string& startupFileName) {
         }
         CheckFileStep(opened, HaltPlace::StartupOpen);
     }
-    const int notKept = ApplyLines(table, reader);
+    const int notKept = ApplyLines(table, StartupNameIndex(table), reader);
     CheckFileStep(reader.Failure(), HaltPlace::StartupRead);
     return notKept;
 }
 
 int ReadStartupBytes(OptionTable& table, std::string_view bytes) {
+    return ReadStartupBytes(table, StartupNameIndex(table), bytes);
+}
+
+int ReadStartupBytes(OptionTable& table, const StartupNameIndex& index, std::string_view bytes) {
     TextReader reader;
     reader.OpenBytes(bytes);
-    return ApplyLines(table, reader);
+    return ApplyLines(table, index, reader);
 }
 
 }  // namespace options

@@ -51,6 +51,11 @@ protected:
         OptionTable fromMemory = SampleTable();
         options::ReadStartupBytes(fromMemory, bytes);
         EXPECT_EQ(Values(fromMemory), Values(table)) << "read from memory";
+        // One index serves every read against the same catalogue.
+        static const options::StartupNameIndex index(SampleTable());
+        OptionTable throughIndex = SampleTable();
+        options::ReadStartupBytes(throughIndex, index, bytes);
+        EXPECT_EQ(Values(throughIndex), Values(table)) << "read through an index built once";
         return Values(table);
     }
 };
