@@ -30,6 +30,7 @@ enum class HaltPlace : std::uint32_t {
     StartupIsCatalogue = 0x0005'0020,
     StartupOpen = 0x0005'0030,
     StartupRead = 0x0005'0040,
+    StartupMemory = 0x0005'0050,
 };
 
 struct IoHalt {

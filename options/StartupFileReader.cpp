@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -116,18 +117,30 @@ std::size_t StartupNameIndex::Insert(std::string_view name) {
 }
 
 int ReadStartupFile(OptionTable& table, const std::string& startupFileName) {
-    TextReader reader;
-    if (const FileResult opened = reader.Open(startupFileName); opened.Failed()) {
-        // Only a file that is not there means the defaults; saving over one
-        // that could not be read would lose its settings.
-        if (opened.ErrorNumber == 2 || opened.ErrorNumber == 3) {
-            return 0;
+    try {
+        TextReader reader;
+        if (const FileResult opened = reader.Open(startupFileName); opened.Failed()) {
+            // Only a file that is not there means the defaults; saving over one
+            // that could not be read would lose its settings.
+            if (opened.ErrorNumber == 2 || opened.ErrorNumber == 3) {
+                return 0;
+            }
+            CheckFileStep(opened, HaltPlace::StartupOpen);
         }
-        CheckFileStep(opened, HaltPlace::StartupOpen);
+        const int notKept = ApplyLines(table, StartupNameIndex(table), reader);
+        CheckFileStep(reader.Failure(), HaltPlace::StartupRead);
+        return notKept;
+    } catch (const std::bad_alloc&) {
+        // Halts like the catalogue's loading: a settings file half applied
+        // must not be saved.
+        IoHalt halt{203, HaltPlace::StartupMemory, {}};
+        try {
+            halt.Detail = "Out of memory for the settings of " + startupFileName;
+        } catch (const std::bad_alloc&) {
+            // The halt goes out without its detail.
+        }
+        throw halt;
     }
-    const int notKept = ApplyLines(table, StartupNameIndex(table), reader);
-    CheckFileStep(reader.Failure(), HaltPlace::StartupRead);
-    return notKept;
 }
 
 int ReadStartupBytes(OptionTable& table, std::string_view bytes) {

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "options/OptionCatalogue.h"
+#include "options/StartupFile.h"
 #include "tests/options/HaltOf.h"
 #include "tests/support/TempDirectory.h"
 
@@ -36,6 +37,7 @@ void operator delete(void* memory, std::size_t) noexcept {
 namespace {
 
 using CatalogueMemory = support::TempDirectory;
+using StartupMemory = support::TempDirectory;
 
 TEST_F(CatalogueMemory, NoMemoryForAnEntryHaltsWith203) {
     std::string catalogue;
@@ -63,6 +65,41 @@ TEST_F(CatalogueMemory, NoMemoryForAnEntryHaltsWith203) {
         ++halts;
     }
     EXPECT_GT(halts, 40);
+}
+
+// Every allocation of the reading may be the one that fails: the file's
+// name, its buffer, the index of the option names, the longest line.
+TEST_F(StartupMemory, NoMemoryWhileTheFileIsReadHaltsWith203) {
+    std::string catalogue;
+    std::string startup;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "A_RATHER_LONG_OPTION_NAME_" + std::to_string(i);
+        catalogue += name + ",N,A description too long to fit inline,\r\n";
+        startup += name + "\r\n";
+    }
+    WriteFile("Vnconfig.dat", catalogue);
+    WriteFile("Startup.bbs", startup);
+    options::OptionTable loaded;
+    options::LoadOptionCatalogue(loaded);
+    int halts = 0;
+    for (long failAt = 0;; ++failAt) {
+        SCOPED_TRACE(failAt);
+        options::OptionTable table = loaded;
+        allocationsBeforeFailure = failAt;
+        const auto halt = HaltOf([&] { options::ReadStartupFile(table, "Startup.bbs"); });
+        const bool failed = allocationsBeforeFailure < 0;
+        allocationsBeforeFailure = -1;
+        if (!failed) {
+            EXPECT_FALSE(halt);
+            EXPECT_EQ(table[39].Value, 1);
+            break;
+        }
+        ASSERT_TRUE(halt);
+        EXPECT_EQ(halt->ErrorNumber, 203);
+        EXPECT_EQ(halt->Place, options::HaltPlace::StartupMemory);
+        ++halts;
+    }
+    EXPECT_GT(halts, 2);
 }
 
 }  // namespace
