@@ -37,7 +37,7 @@ struct ByteRules {
             const char letter = static_cast<char>(c);
             if (options::UpperCaseChar(letter) != letter) Flags[c] = Lower;
         }
-        Flags['\r'] = LineEnd;
+        Flags[0x0D] = LineEnd;
         Flags[0x1A] = TextEnd;
     }
 

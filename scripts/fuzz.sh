@@ -14,9 +14,11 @@ declare -A dictionaries=(
     [fuzz_key_decoder]=keys.dict
 )
 
-# -O1 without NDEBUG: the libraries' asserts stay on.
+# -O2 without NDEBUG: the libraries' asserts stay on, and every sanitizer and
+# the coverage instrumentation with them; the inlining of -O2 spares the
+# traced comparisons that only repeat a check already made.
 cmake -S "$top" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DVNCONFIG_FUZZ=ON -DVNCONFIG_TESTS=OFF \
-    -DVNCONFIG_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" >/dev/null
+    -DVNCONFIG_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g" >/dev/null
 cmake --build "$build" --target "${targets[@]}" -j"$(nproc)"
 
 summary=()
