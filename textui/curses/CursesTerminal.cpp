@@ -46,10 +46,12 @@ public:
 private:
     bool WriteAll(std::string_view data) { return WriteToTerminal(fd_, data, signals_); }
     void ThrowIfEnding() const;
-    void Enter();
+    bool EnterFirst();
+    bool Enter();
     void Leave();
     void Suspend();
     void TakeDisplaySignals();
+    std::string WholeScreen();
     void Redraw();
     void MeasureSize();
     // Reads what the terminal sent; false when it has hung up.
@@ -66,6 +68,7 @@ private:
     ScreenWriter writer_;
     KeyDecoder decoder_;
     std::optional<Screen> screen_;
+    bool entered_ = false;  // raw modes set and the full-screen mode entered
     bool tooSmall_ = false;
     int columns_ = ScreenColumns;
     int rows_ = ScreenRows;
@@ -83,12 +86,10 @@ CursesTerminal::CursesTerminal(int fd, const termios& modes, std::shared_ptr<con
       writer_(std::move(profile.Caps)),
       decoder_(profile.Encoding) {
     for (const auto& [bytes, key] : profile.Keys) decoder_.AddSequence(bytes, key);
-    Enter();
-    Redraw();
 }
 
 CursesTerminal::~CursesTerminal() {
-    Leave();
+    if (entered_) Leave();
     close(fd_);
 }
 
@@ -96,18 +97,40 @@ void CursesTerminal::ThrowIfEnding() const {
     if (signals_.EndSignal() != 0) throw Terminated{signals_.EndSignal()};
 }
 
-void CursesTerminal::Enter() {
+// The terminal is taken over only when there is something to show or to
+// read: a run that stops before (a second editor, a refused startup file, an
+// end signal) leaves it untouched, not a byte written nor a mode changed.
+bool CursesTerminal::EnterFirst() {
+    ThrowIfEnding();
+    if (signals_.TakeContinued()) {
+        // Stopped before anything was shown: the shell may have changed the modes meanwhile.
+        termios now{};
+        if (tcgetattr(fd_, &now) == 0) modes_ = now;
+    }
+    signals_.TakeResize();  // measured as it is entered
+    if (Enter() || tooSmall_) return true;
+    ThrowIfEnding();
+    return false;
+}
+
+// Raw modes, then the full-screen mode and the whole screen in one write.
+// False when the screen could not be written.
+bool CursesTerminal::Enter() {
+    const std::string output = enter_ + WholeScreen();
     signals_.DisarmCrashRestore();
     const termios raw = RawModes(modes_);
     while (tcsetattr(fd_, TCSADRAIN, &raw) != 0 && errno == EINTR) {
     }
     signals_.ArmCrashRestore(fd_, modes_, leave_);
-    WriteAll(enter_);
+    entered_ = true;
+    if (WriteAll(output)) return true;
     writer_.Invalidate();
+    return false;
 }
 
 void CursesTerminal::Leave() {
     signals_.DisarmCrashRestore();
+    entered_ = false;
     if (signals_.EndSignal() == 0 && WriteAll(leave_)) {
         while (tcsetattr(fd_, TCSADRAIN, &modes_) != 0 && errno == EINTR) {
         }
@@ -139,7 +162,6 @@ void CursesTerminal::Suspend() {
     termios now{};
     if (tcgetattr(fd_, &now) == 0) modes_ = now;
     Enter();
-    Redraw();
 }
 
 void CursesTerminal::MeasureSize() {
@@ -157,15 +179,16 @@ void CursesTerminal::MeasureSize() {
     writer_.SetTerminalSize(columns_, rows_);
 }
 
-// The whole screen again, or while the terminal is too small, the notice.
-void CursesTerminal::Redraw() {
+// What shows the whole screen again, or while the terminal is too small, the notice.
+std::string CursesTerminal::WholeScreen() {
     MeasureSize();
-    if (tooSmall_) {
-        WriteAll(writer_.Notice(TooSmallNotice(columns_, rows_)));
-        return;
-    }
+    if (tooSmall_) return writer_.Notice(TooSmallNotice(columns_, rows_));
     writer_.Invalidate();
-    if (screen_ && !WriteAll(writer_.Update(*screen_))) writer_.Invalidate();
+    return screen_ ? writer_.Update(*screen_) : std::string();
+}
+
+void CursesTerminal::Redraw() {
+    if (!WriteAll(WholeScreen())) writer_.Invalidate();
 }
 
 void CursesTerminal::TakeDisplaySignals() {
@@ -176,13 +199,13 @@ void CursesTerminal::TakeDisplaySignals() {
         signals_.TakeResize();
         Leave();
         Enter();
-        Redraw();
     }
     if (signals_.TakeResize()) Redraw();
 }
 
 bool CursesTerminal::Present(const Screen& screen) {
     screen_ = screen;
+    if (!entered_) return EnterFirst();
     TakeDisplaySignals();
     if (tooSmall_) return true;
     if (!WriteAll(writer_.Update(screen))) {
@@ -208,6 +231,7 @@ bool CursesTerminal::ReadInput() {
 
 std::optional<KeyCode> CursesTerminal::ReadKey(bool stopOnBreak) {
     const FlagSignalsHeld held;
+    if (!entered_) EnterFirst();
     for (;;) {
         ThrowIfEnding();
         if (signals_.TakeSuspend()) Suspend();
@@ -239,6 +263,8 @@ std::optional<KeyCode> CursesTerminal::ReadKey(bool stopOnBreak) {
 }
 
 bool CursesTerminal::BreakPending() {
+    // Before the raw modes what was typed waits in the terminal's line editing for them.
+    if (!entered_) return signals_.BreakRequested();
     // A Ctrl+C that came as a byte counts as soon as it is there.
     pollfd input{fd_, POLLIN, 0};
     while (poll(&input, 1, 0) > 0 && (input.revents & POLLIN) != 0 && ReadInput()) {
