@@ -11,6 +11,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -141,6 +144,100 @@ TEST_P(TerminalGivenBack, AsItWasFound)
     EXPECT_EQ(Files(), ending.After) << support::Describe(Files());
 }
 
+std::optional<std::string> Strace()
+{
+    for (const char* path : {"/usr/bin/strace", "/bin/strace"}) {
+        if (::access(path, X_OK) == 0) return path;
+    }
+    return std::nullopt;
+}
+
+// Runs that stop before there is anything to show: a second editor, a startup
+// file refused before it is read, an end signal or a crash as the lock is
+// taken. Their terminal gets not a byte, and keeps its modes.
+struct EarlyStop {
+    const char* Name = "";
+    std::vector<std::string> Arguments = {};
+    bool WhileAnotherEdits = false;
+    int SignalAtLock = 0;  // sent by strace as the lock is taken; the program then ends by it
+    int ExitCode = 0;
+    std::string OutStart = {};  // standard output begins so, and is empty when this is
+    std::string Err = {};       // standard error, "DIR" standing for the directory
+};
+
+const std::vector<EarlyStop> EarlyStops = {
+    {.Name = "SecondEditor",
+     .WhileAnotherEdits = true,
+     .ExitCode = 75,
+     .Err = "vnconfig: another vnconfig is editing in DIR; try again later\n"},
+    {.Name = "TheCatalogueAsTheStartupFile",
+     .Arguments = {"Vnconfig.dat"},
+     .ExitCode = 5,
+     .OutStart = "Runtime error 005 at ",
+     .Err = "vnconfig: Cannot edit Vnconfig.dat: it is the option catalogue Vnconfig.dat, not a startup file\n"},
+    {.Name = "SigtermAtTheLock", .SignalAtLock = SIGTERM},
+    {.Name = "SighupAtTheLock", .SignalAtLock = SIGHUP},
+    {.Name = "SigquitAtTheLock", .SignalAtLock = SIGQUIT},
+    {.Name = "SigsegvAtTheLock", .SignalAtLock = SIGSEGV},
+};
+
+void PrintTo(const EarlyStop& stop, std::ostream* out) { *out << stop.Name; }
+
+class NothingShown : public support::RunFixture, public ::testing::WithParamInterface<EarlyStop> {};
+
+INSTANTIATE_TEST_SUITE_P(EarlyStops, NothingShown, ::testing::ValuesIn(EarlyStops),
+                         [](const ::testing::TestParamInfo<EarlyStop>& info) { return std::string(info.param.Name); });
+
+TEST_P(NothingShown, LeavesTheTerminalUntouched)
+{
+    const EarlyStop& stop = GetParam();
+    Put(SmallFiles);
+    std::unique_ptr<PtyTerminal> first;
+    if (stop.WhileAnotherEdits) {
+        first = std::make_unique<PtyTerminal>(Options());
+        first->WaitFor(support::StandingScreenShown, "the first run's screen");
+    }
+    support::StartOptions options = Options(stop.Arguments);
+    if (stop.SignalAtLock != 0) {
+        const std::optional<std::string> strace = Strace();
+        if (!strace) GTEST_SKIP() << "strace is not installed (scripts/install-deps.sh installs it)";
+        const std::vector<std::string> traced = {
+            *strace, "-qq", "-o", Io("strace.log").string(), "-e",
+            "inject=flock:signal=" + std::to_string(stop.SignalAtLock) + ":when=1", "--"};
+        options.Argv.insert(options.Argv.begin(), traced.begin(), traced.end());
+        // The leak check would stop the traced program with ptrace at its end.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        options.Environment["ASAN_OPTIONS"] = std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
+    }
+    options.InitialModes = UnusualModes();
+    options.StdoutFile = Io("stdout");
+    options.StderrFile = Io("stderr");
+    const NoCoreFiles noCore;
+    PtyTerminal& term = Start(options);
+    const support::ExitStatus status = term.WaitForExit(support::RunTimeout);
+
+    if (stop.SignalAtLock != 0) {
+        EXPECT_TRUE(status.Signalled && status.Signal == stop.SignalAtLock) << status.Describe();
+    } else {
+        EXPECT_TRUE(status.IsExitCode(stop.ExitCode)) << status.Describe();
+    }
+    EXPECT_EQ(term.OutputBytes(), 0u) << support::Escaped(term.AllOutput().substr(0, 200));
+    EXPECT_EQ(support::DescribeModeDifferences(term.ModesBeforeStart(), term.ModesNow()), "");
+    const std::string out = support::ReadFile(Io("stdout"));
+    EXPECT_EQ(out.substr(0, stop.OutStart.size()), stop.OutStart) << out;
+    EXPECT_EQ(out.empty(), stop.OutStart.empty()) << out;
+    std::string err = stop.Err;
+    if (const std::size_t dir = err.find("DIR"); dir != std::string::npos)
+        err.replace(dir, 3, std::filesystem::canonical(Dir()).string());
+    EXPECT_EQ(support::ReadFile(Io("stderr")), err);
+    EXPECT_EQ(Files(), SmallFiles) << support::Describe(Files());
+
+    if (first) {
+        first->SendKey(support::Key::Escape);
+        EXPECT_TRUE(first->WaitForExit(support::RunTimeout).IsExitCode(0));
+    }
+}
+
 using Suspend = support::RunFixture;
 
 // Ctrl+Z gives the terminal back and stops; on resume the screen comes back
@@ -197,6 +294,26 @@ TEST_F(Streams, WithoutAnyTerminalEndsAtOnce)
     EXPECT_EQ(run.ExitCode(), 1) << "status " << run.Status;
     EXPECT_EQ(run.Out, "");
     EXPECT_NE(run.Err.find("terminal"), std::string::npos) << run.Err;
+    EXPECT_EQ(Files(), SmallFiles) << support::Describe(Files());
+}
+
+
+// The terminal is looked for before the lock: with another editor at work,
+// a run without one still ends with 1, not with 75.
+TEST_F(Streams, WithoutAnyTerminalEndsBeforeTheLockIsLookedAt)
+{
+    Put(SmallFiles);
+    PtyTerminal& editor = Start(Options());
+    editor.WaitFor(support::StandingScreenShown, "the standing screen");
+    const support::DetachedRun run = RunWithoutTerminal();
+
+    ASSERT_FALSE(run.TimedOut);
+    EXPECT_EQ(run.ExitCode(), 1) << "status " << run.Status;
+    EXPECT_EQ(run.Out, "");
+    EXPECT_NE(run.Err.find("no terminal"), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Err.find("another vnconfig"), std::string::npos) << run.Err;
+    editor.SendKey(support::Key::Escape);
+    EXPECT_TRUE(editor.WaitForExit(support::RunTimeout).IsExitCode(0));
     EXPECT_EQ(Files(), SmallFiles) << support::Describe(Files());
 }
 
