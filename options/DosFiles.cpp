@@ -658,6 +658,24 @@ bool TextReader::ReadLine(std::string& line) {
     }
 }
 
+bool TextReader::ReadLine(std::string_view& text, std::string& line) {
+    if (descriptor_ >= 0) {
+        const bool read = ReadLine(line);
+        text = line;
+        return read;
+    }
+    if (!Fill() || data_[position_] == CtrlZ) {
+        ended_ = true;
+        return false;
+    }
+    const char* begin = data_ + position_;
+    const char* stop = NextStop();
+    text = std::string_view(begin, std::min(static_cast<std::size_t>(stop - begin), MaxTextLength));
+    position_ += static_cast<std::size_t>(stop - begin);
+    // The end of the bytes closes the last line; nothing after it can fail.
+    return stop == data_ + filled_ || AtLineEnd(line);
+}
+
 // The first CR, LF or Ctrl-Z from the position on, or the end of what is
 // filled. Each is found by memchr and kept until the reading passes it, so
 // every byte is looked at once for each, and never one by one.

@@ -155,6 +155,9 @@ public:
     void OpenBytes(std::string_view bytes);
     // False at the end of the text or on a read error (then Failure() tells).
     bool ReadLine(std::string& line);
+    // The same line as a view: into the bytes in memory, which stay where
+    // they are, or else into line, which holds it.
+    bool ReadLine(std::string_view& text, std::string& line);
     const FileResult& Failure() const { return failure_; }
     FileResult Close();
 

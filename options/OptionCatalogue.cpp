@@ -24,9 +24,9 @@ const char* CommaIn(const char* from, const char* end) {
 // entries read before keep their storage, and what is left over goes.
 void ReadEntries(TextReader& reader, std::vector<OptionEntry>& entries) {
     std::size_t count = 0;
-    std::string line;
-    line.reserve(MaxTextLength);  // one allocation for the longest line
-    while (reader.ReadLine(line)) {
+    std::string held;  // a file's line; bytes in memory are read where they are
+    std::string_view line;
+    while (reader.ReadLine(line, held)) {
         // Comments start in the first column; an empty line is no option either.
         if (line.empty() || line.front() == '*') {
             continue;
