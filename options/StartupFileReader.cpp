@@ -66,13 +66,14 @@ StartupNameIndex::StartupNameIndex(const OptionTable& table) {
 int StartupNameIndex::Match(std::string_view line) const {
     int best = -1;
     int node = 0;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        node = Child(node, line[i]);
+    // A walk by pointer: the fuzz build traces every comparison of two numbers.
+    for (const char *c = line.data(), *end = c + line.size(); c != end; ++c) {
+        node = Child(node, *c);
         if (node < 0) {
             break;
         }
         const Node& found = nodes_[static_cast<std::size_t>(node)];
-        if (i + 1 == line.size() && found.WholeLine >= 0) {
+        if (c + 1 == end && found.WholeLine >= 0) {
             return found.WholeLine;
         }
         if (found.Number >= 0) {

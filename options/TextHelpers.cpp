@@ -49,15 +49,16 @@ int DigitValue(char c, bool hex) {
 std::string TrimText(std::string_view text) { return std::string(TrimmedView(text)); }
 
 std::string_view TrimmedView(std::string_view text) {
-    std::size_t first = 0;
-    std::size_t last = text.size();
-    while (first < last && IsTrimmed(text[first])) {
+    // Pointers, not indexes: the fuzz build traces every comparison of two numbers.
+    const char* first = text.data();
+    const char* last = first + text.size();
+    while (first != last && IsTrimmed(*first)) {
         ++first;
     }
-    while (last > first && IsTrimmed(text[last - 1])) {
+    while (last != first && IsTrimmed(last[-1])) {
         --last;
     }
-    return text.substr(first, last - first);
+    return std::string_view(first, static_cast<std::size_t>(last - first));
 }
 
 char UpperCaseChar(char c) {
