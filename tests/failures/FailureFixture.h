@@ -2,6 +2,8 @@
 // failure_sandbox, with the directory's files read back afterwards.
 #pragma once
 
+#include <sys/types.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +16,18 @@
 #include "tests/support/PtyTerminal.h"
 
 namespace failures {
+
+// The user a test hands files or a program to when it is root.
+constexpr uid_t Nobody = 65534;
+
+// Two options and the files of one save of them: option A shows 2 with either
+// startup file (and "Default" with neither), and B tells the old file from
+// the new one.
+inline const std::string SaveCatalogue = "COMPORT,#,Serial port number,\r\nFIFO,Y,Use the FIFO buffer,\r\n";
+inline const std::string OldStartup = "COMPORT 2\r\n";
+inline const std::string NewStartup = "COMPORT 2\r\nFIFO\r\n";
+// The closing lines of a save that kept the old file.
+inline const std::string Updated = "Old Startup.bbs renamed to startup.bak\r\nStartup file UPDATED!\r\n";
 
 // Every entry under a directory by its relative path: a file's bytes, a
 // directory as "name/" with no bytes, a symbolic link as "-> target", and a

@@ -87,8 +87,6 @@ FileTree Saved(FileTree before, const Scene& scene) {
     return before;
 }
 
-const std::string Updated = "Old Startup.bbs renamed to startup.bak\r\nStartup file UPDATED!\r\n";
-
 // The disk of the full-disk cases: 64 KiB, of which a filler takes all but what is given back.
 void FullDisk(Scene& scene, const char* giveBack) {
     scene.Steps = {"tmpfs", scene.Work.string(), "size=64k", "fill", (scene.Work / "Filler").string(), giveBack};

@@ -25,14 +25,7 @@ using namespace std::chrono_literals;
 namespace failures {
 namespace {
 
-constexpr uid_t Nobody = 65534;
-
-const std::string Catalogue = "COMPORT,#,Serial port number,\r\nFIFO,Y,Use the FIFO buffer,\r\n";
-// Option A shows 2 with either file, the defaults show "Default"; B tells old from new.
-const std::string OldStartup = "COMPORT 2\r\n";
-const std::string NewStartup = "COMPORT 2\r\nFIFO\r\n";
 const std::string OldBackup = "an older backup\r\n";
-const std::string Updated = "Old Startup.bbs renamed to startup.bak\r\nStartup file UPDATED!\r\n";
 const std::string LeftoverPrefix = ".vnconfig-save-";
 
 std::optional<std::string> Strace() {
@@ -164,7 +157,7 @@ protected:
     // The scene of every case: the catalogue, the old startup file and an old backup.
     void PutFiles() {
         for (const fs::directory_entry& entry : fs::directory_iterator(Work())) fs::remove_all(entry.path());
-        WriteFile(Work() / "Vnconfig.dat", Catalogue);
+        WriteFile(Work() / "Vnconfig.dat", SaveCatalogue);
         WriteFile(Work() / "Startup.bbs", OldStartup);
         WriteFile(Work() / "startup.bak", OldBackup);
     }
@@ -217,7 +210,7 @@ protected:
             faults += "the old settings are lost\n";
         for (const auto& [name, bytes] : files) {
             const bool known = name == "work/" || name == "strace.log" || name == "work/Startup.bbs" ||
-                               (name == "work/Vnconfig.dat" && bytes == Catalogue) ||
+                               (name == "work/Vnconfig.dat" && bytes == SaveCatalogue) ||
                                (name == "work/Startup.bak" && bytes == OldStartup) ||
                                (name == "work/startup.bak" && bytes == OldBackup) ||
                                (leftoversAllowed && IsLeftover(name));
@@ -448,7 +441,7 @@ TEST_F(SaveSafetyTest, SavesWithoutHardLinksOrLocks) {
         FileTree after = Files();
         after.erase("strace.log");
         EXPECT_TRUE(SameTree({{"work/", ""},
-                              {"work/Vnconfig.dat", Catalogue},
+                              {"work/Vnconfig.dat", SaveCatalogue},
                               {"work/Startup.bbs", NewStartup},
                               {"work/Startup.bak", OldStartup}},
                              after));
@@ -481,7 +474,7 @@ TEST_F(SaveSafetyTest, SavesWhereTheFileSystemHasNoUnnamedFiles) {
     FileTree after = Files();
     after.erase("strace.log");
     EXPECT_TRUE(SameTree({{"work/", ""},
-                          {"work/Vnconfig.dat", Catalogue},
+                          {"work/Vnconfig.dat", SaveCatalogue},
                           {"work/Startup.bbs", NewStartup},
                           {"work/Startup.bak", OldStartup}},
                          after));
@@ -505,7 +498,7 @@ TEST_F(FailureTest, KeepsTheOwnerGroupAndModeOfTheOldFile) {
         SCOPED_TRACE((c.Old ? "old file " + std::to_string(c.Mode) : std::string("no old file")) + ", umask " +
                      std::to_string(c.Umask));
         for (const fs::directory_entry& entry : fs::directory_iterator(Work())) fs::remove_all(entry.path());
-        WriteFile(Work() / "Vnconfig.dat", Catalogue);
+        WriteFile(Work() / "Vnconfig.dat", SaveCatalogue);
         const fs::path startup = Work() / "Startup.bbs";
         if (c.Old) {
             WriteFile(startup, OldStartup);

@@ -15,12 +15,6 @@ namespace fs = std::filesystem;
 namespace failures {
 namespace {
 
-constexpr uid_t Nobody = 65534;
-
-const std::string Catalogue = "COMPORT,#,Serial port number,\r\nFIFO,Y,Use the FIFO buffer,\r\n";
-const std::string OldStartup = "COMPORT 2\r\n";
-const std::string NewStartup = "COMPORT 2\r\nFIFO\r\n";
-const std::string Updated = "Old Startup.bbs renamed to startup.bak\r\nStartup file UPDATED!\r\n";
 
 struct Scene {
     fs::path Root, Work;
@@ -140,7 +134,7 @@ TEST_P(StartupFileTest, EditsOnlyAFileItMaySave) {
         if (!abilities.PrivateMounts) GTEST_SKIP() << abilities.Why;
     }
     Scene scene{Root(), Work(), {}, {}};
-    WriteFile(Work() / "Vnconfig.dat", Catalogue);
+    WriteFile(Work() / "Vnconfig.dat", SaveCatalogue);
     c.Prepare(scene);
     const FileTree before = Files();
 
@@ -163,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(EachKind, StartupFileTest, ::testing::ValuesIn(StartupC
 // While one run edits, a second one there stops at once with 75, naming the
 // directory, and changes nothing; the first then saves as ever.
 TEST_F(FailureTest, ASecondEditorIsTurnedAwayUntilTheFirstIsDone) {
-    WriteFile(Work() / "Vnconfig.dat", Catalogue);
+    WriteFile(Work() / "Vnconfig.dat", SaveCatalogue);
     WriteFile(Work() / "Startup.bbs", OldStartup);
     support::PtyTerminal& first = Start(Options({}));
     first.WaitFor(StandingScreenShown, "the first run's page");
@@ -192,9 +186,9 @@ TEST_F(FailureTest, ASecondEditorIsTurnedAwayUntilTheFirstIsDone) {
 // The directory of the file a save replaces is locked too, a trusted link's
 // target's; the current directory named a second time is locked only once.
 TEST_F(FailureTest, LocksEachDirectoryOfTheSaveOnce) {
-    WriteFile(Work() / "Vnconfig.dat", Catalogue);
+    WriteFile(Work() / "Vnconfig.dat", SaveCatalogue);
     fs::create_directory(Root() / "other");
-    WriteFile(Root() / "other" / "Vnconfig.dat", Catalogue);
+    WriteFile(Root() / "other" / "Vnconfig.dat", SaveCatalogue);
     WriteFile(Root() / "other" / "NODE.BBS", OldStartup);
     fs::create_symlink("../other/NODE.BBS", Work() / "Startup.bbs");
     support::PtyTerminal& first = Start(Options({}));
