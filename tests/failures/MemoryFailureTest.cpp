@@ -65,17 +65,11 @@ TEST_F(MemoryFailureTest, HaltsWith203WhenNoEntryFitsAnyMore) {
     WriteFile(Work() / "Vnconfig.dat", FullCatalogue());
     WriteFile(Work() / "Startup.bbs", "COMPORT 2\r\n");
     const FileTree before = Files();
-    constexpr unsigned long long Page = 4096;
-    std::string what;
-    unsigned long long failing = 1ULL << 20;
-    unsigned long long loading = 1ULL << 32;
-    ASSERT_EQ(Outcome::Loaded, RunUnder(loading, what)) << "under " << loading << " bytes: " << what;
-    ASSERT_NE(Outcome::Loaded, RunUnder(failing, what)) << "under " << failing << " bytes: " << what;
-    while (loading - failing > Page) {
-        const unsigned long long middle = (failing + loading) / 2 / Page * Page;
-        (RunUnder(middle, what) == Outcome::Loaded ? loading : failing) = middle;
-    }
+    const unsigned long long loading = LeastLoading();
+    ASSERT_FALSE(HasFailure());
+    const unsigned long long failing = loading - Page;
 
+    std::string what;
     std::string seen;
     bool halted = false;
     for (unsigned long long limit = failing; !halted && limit + (256 << 10) > failing; limit -= 16 << 10) {

@@ -27,6 +27,11 @@ namespace {
 
 const std::string OldBackup = "an older backup\r\n";
 const std::string LeftoverPrefix = ".vnconfig-save-";
+// The directory after a save that kept the old file as the backup.
+const FileTree SavedFiles = {{"work/", ""},
+                             {"work/Vnconfig.dat", SaveCatalogue},
+                             {"work/Startup.bbs", NewStartup},
+                             {"work/Startup.bak", OldStartup}};
 
 std::optional<std::string> Strace() {
     for (const char* path : {"/usr/bin/strace", "/bin/strace"}) {
@@ -163,6 +168,13 @@ protected:
     }
 
     fs::path Log() const { return Root() / "strace.log"; }
+
+    // The files as the case left them, without the trace beside them.
+    FileTree FilesWithoutLog() const {
+        FileTree files = Files();
+        files.erase("strace.log");
+        return files;
+    }
 
     support::StartOptions Traced(const std::vector<std::string>& injections) const {
         support::StartOptions options = Options({});
@@ -414,11 +426,9 @@ TEST_F(SaveSafetyTest, AStartupFileThatFailsToReadHaltsBeforeEditing) {
     EXPECT_EQ(Stdout(), HaltLine(162, "0005:0040"));
     EXPECT_NE(term.AllOutput().find("vnconfig: Cannot read Startup.bbs: Input/output error"), std::string::npos)
         << term.Dump();
-    FileTree after = Files();
-    after.erase("strace.log");
     FileTree expected = before;
     expected.erase("strace.log");
-    EXPECT_TRUE(SameTree(expected, after));
+    EXPECT_TRUE(SameTree(expected, FilesWithoutLog()));
 }
 
 // Where the file system makes no hard links, the backup is a copy, made as
@@ -438,13 +448,7 @@ TEST_F(SaveSafetyTest, SavesWithoutHardLinksOrLocks) {
         EXPECT_TRUE(exit.IsExitCode(0)) << exit.Describe() << "\n" << term.Dump();
         EXPECT_NE(ReadFile(Log()).find("(INJECTED)"), std::string::npos);
         EXPECT_EQ(Stdout(), Updated);
-        FileTree after = Files();
-        after.erase("strace.log");
-        EXPECT_TRUE(SameTree({{"work/", ""},
-                              {"work/Vnconfig.dat", SaveCatalogue},
-                              {"work/Startup.bbs", NewStartup},
-                              {"work/Startup.bak", OldStartup}},
-                             after));
+        EXPECT_TRUE(SameTree(SavedFiles, FilesWithoutLog()));
         struct stat status {};
         ASSERT_EQ(::stat((Work() / "Startup.bak").c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 07777, 0640u);
@@ -471,13 +475,7 @@ TEST_F(SaveSafetyTest, SavesWhereTheFileSystemHasNoUnnamedFiles) {
     const std::string log = ReadFile(Log());
     EXPECT_NE(log.find("= -1 EOPNOTSUPP (Operation not supported) (INJECTED)"), std::string::npos) << log;
     EXPECT_NE(log.find("O_WRONLY|O_CREAT|O_EXCL|O_NOCTTY|O_NOFOLLOW"), std::string::npos) << log;
-    FileTree after = Files();
-    after.erase("strace.log");
-    EXPECT_TRUE(SameTree({{"work/", ""},
-                          {"work/Vnconfig.dat", SaveCatalogue},
-                          {"work/Startup.bbs", NewStartup},
-                          {"work/Startup.bak", OldStartup}},
-                         after));
+    EXPECT_TRUE(SameTree(SavedFiles, FilesWithoutLog()));
 }
 
 // The new file takes the old one's owner, group and permission bits, whatever
