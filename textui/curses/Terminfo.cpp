@@ -43,10 +43,11 @@ std::shared_ptr<TerminfoDescription> TerminfoDescription::Load(const std::string
         {"xterm", "xterm"}, {"tmux", "screen"}, {"screen", "screen"}, {"rxvt", "rxvt"},   {"linux", "linux"},
         {"vt2", "vt220"},   {"vt1", "vt100"},   {"putty", "xterm"},   {"konsole", "xterm"}, {"gnome", "xterm"},
     };
+    // A type not known falls back to the first family its name starts with, if any.
     for (const auto& [prefix, family] : families) {
-        if (loaded) break;
-        if (type.starts_with(prefix) && type != family) loaded = SetUp(family, fd);
-        if (type.starts_with(prefix)) break;
+        if (!type.starts_with(prefix)) continue;
+        if (!loaded && type != family) loaded = SetUp(family, fd);
+        break;
     }
     return loaded ? std::make_shared<TerminfoDescription>() : nullptr;
 }
