@@ -90,6 +90,10 @@ std::vector<std::string> SaveStartupFile(const options::OptionTable& table, opti
     return lines;
 }
 
+std::string EditorBusyLine(const options::EditorBusy& busy) {
+    return "vnconfig: another vnconfig is editing in " + busy.Directory + "; try again later";
+}
+
 void RunSequence(Session& session, int argc, const char* const* argv) {
     textui::TextUi& ui = session.Ui;
     textui::SetTextColour(ui, 15);
@@ -141,7 +145,7 @@ int Main(const TerminalFactory& makeTerminal, int argc, const char* const* argv,
             outcome.Err = session.Notice;
         } catch (const options::EditorBusy& busy) {
             outcome.ExitCode = ExitEditorBusy;
-            outcome.Err = "vnconfig: another vnconfig is editing in " + busy.Directory + "; try again later";
+            outcome.Err = EditorBusyLine(busy);
         } catch (const options::IoHalt& halt) {
             outcome.ExitCode = halt.ErrorNumber;
             outcome.Out = session.ClosingLines + options::HaltLine(halt) + "\r\n";

@@ -35,6 +35,9 @@ std::string SettleStartupFileName(int argc, const char* const* argv);
 // Returns the closing lines; throws options::IoHalt where a step fails.
 std::vector<std::string> SaveStartupFile(const options::OptionTable& table, options::StartupFileEdit& startupFile);
 
+// The line for standard error when another run holds the edit lock.
+std::string EditorBusyLine(const options::EditorBusy& busy);
+
 // The whole sequence from the standing screen to the closing lines.
 void RunSequence(Session& session, int argc, const char* const* argv);
 

@@ -130,7 +130,7 @@ int Guarded(std::ostream& out, std::ostream& err, Command command) {
         err << "vnconfig: " << usage.Line << '\n' << std::flush;
         return ExitUsage;
     } catch (const options::EditorBusy& busy) {
-        err << "vnconfig: another vnconfig is editing in " << busy.Directory << "; try again later\n" << std::flush;
+        err << EditorBusyLine(busy) << '\n' << std::flush;
         return ExitEditorBusy;
     } catch (const options::IoHalt& halt) {
         out.flush();
