@@ -126,6 +126,10 @@ template <typename Command>
 int Guarded(std::ostream& out, std::ostream& err, Command command) {
     try {
         command();
+        out.flush();
+        if (!out) {
+            throw options::IoHalt{101, options::HaltPlace::ClosingLineWrite, "standard output could not be written"};
+        }
     } catch (const UsageError& usage) {
         err << "vnconfig: " << usage.Line << '\n' << std::flush;
         return ExitUsage;
@@ -141,12 +145,6 @@ int Guarded(std::ostream& out, std::ostream& err, Command command) {
             << " options; nothing was changed\n"
             << std::flush;
         return ExitCatalogueTooLarge;
-    }
-    out.flush();
-    if (!out) {
-        const options::IoHalt halt{101, options::HaltPlace::ClosingLineWrite, "standard output could not be written"};
-        err << options::HaltLine(halt) << '\n' << "vnconfig: " << halt.Detail << '\n' << std::flush;
-        return halt.ErrorNumber;
     }
     return 0;
 }
