@@ -220,6 +220,10 @@ EntryStatus StatusOf(const std::string& path, bool followLink) {
     return entry;
 }
 
+bool InCurrentDirectory(const std::string& path) {
+    return StatusOf(DirectoryOf(path), true).SameEntry(StatusOf(".", true));
+}
+
 bool OnReadOnlyFileSystem(const std::string& path) {
     struct statvfs status {};
     return ::statvfs(path.c_str(), &status) == 0 && (status.f_flag & ST_RDONLY) != 0;

@@ -65,6 +65,10 @@ FileResult FlushDirectory(const std::string& directory);
 std::string DirectoryOf(const std::string& path);
 std::string LastPartOf(const std::string& path);
 
+// True when the path's directory is the current one, told apart by device
+// and inode, not by spelling.
+bool InCurrentDirectory(const std::string& path);
+
 // True when the texts are equal but for the case of ASCII letters.
 bool EqualIgnoringCase(std::string_view a, std::string_view b);
 

@@ -189,7 +189,7 @@ bool WriteStartupFile(const OptionTable& table, const StartupLocation& location)
 
     // The new file's entry, and the backup's in the current directory.
     CheckFileStep(FlushDirectory(directory), HaltPlace::DirectoryFlush);
-    if (plan.KeepOld && !StatusOf(directory, true).SameEntry(StatusOf(".", true))) {
+    if (plan.KeepOld && !InCurrentDirectory(replaced)) {
         CheckFileStep(FlushDirectory("."), HaltPlace::DirectoryFlush);
     }
     return plan.KeepOld;

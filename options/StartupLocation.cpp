@@ -22,11 +22,6 @@ std::string ReadLink(const std::string& path) {
     return target;
 }
 
-// The same directory, told apart by device and inode, not by spelling.
-bool InCurrentDirectory(const std::string& path) {
-    return StatusOf(DirectoryOf(path), true).SameEntry(StatusOf(".", true));
-}
-
 bool IsTheCatalogue(const std::string& path) {
     if (InCurrentDirectory(path) && EqualIgnoringCase(LastPartOf(path), CatalogueFileName)) {
         return true;
