@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "driver/Settings.h"
-#include "options/IoHalt.h"
+#include "files/IoHalt.h"
 #include "screens/Screens.h"
 
 namespace driver {
@@ -91,8 +91,8 @@ int Usage(std::ostream& err, const std::string& line) {
 
 // As when a closing line cannot be written.
 int OutputFailed(std::ostream& err) {
-    const options::IoHalt halt{101, options::HaltPlace::ClosingLineWrite, "standard output could not be written"};
-    err << options::HaltLine(halt) << " vnconfig: " << halt.Detail << '\n' << std::flush;
+    const files::IoHalt halt{files::DiskFull, files::HaltPlace::ClosingLineWrite, "standard output could not be written"};
+    err << files::HaltLine(halt) << " vnconfig: " << halt.Detail << '\n' << std::flush;
     return halt.ErrorNumber;
 }
 

@@ -10,7 +10,7 @@
 #include "driver/Session.h"
 #include "options/DosFiles.h"
 #include "options/EditLock.h"
-#include "options/IoHalt.h"
+#include "files/IoHalt.h"
 #include "options/OptionCatalogue.h"
 #include "options/StartupFile.h"
 #include "options/TextHelpers.h"
@@ -29,7 +29,7 @@ bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= 32; }
 void WriteClosingLine(Session& session, const std::string& line) {
     const std::string text = line + "\r\n";
     session.ClosingLines += text;
-    screens::CheckedWrite(session.Ui, text, options::HaltPlace::ClosingLineWrite);
+    screens::CheckedWrite(session.Ui, text, files::HaltPlace::ClosingLineWrite);
 }
 
 // A save is never cut off half-way by the operator's or the system's end
@@ -146,9 +146,9 @@ int Main(const TerminalFactory& makeTerminal, int argc, const char* const* argv,
         } catch (const options::EditorBusy& busy) {
             outcome.ExitCode = ExitEditorBusy;
             outcome.Err = EditorBusyLine(busy);
-        } catch (const options::IoHalt& halt) {
+        } catch (const files::IoHalt& halt) {
             outcome.ExitCode = halt.ErrorNumber;
-            outcome.Out = session.ClosingLines + options::HaltLine(halt) + "\r\n";
+            outcome.Out = session.ClosingLines + files::HaltLine(halt) + "\r\n";
             outcome.Err = "vnconfig: " + halt.Detail;
         } catch (const options::CatalogueTooLarge& tooLarge) {
             outcome.ExitCode = ExitCatalogueTooLarge;
@@ -170,9 +170,9 @@ int Main(const TerminalFactory& makeTerminal, int argc, const char* const* argv,
         out << outcome.Out;
         out.flush();
         if (!out && outcome.ExitCode == 0) {
-            const options::IoHalt halt{101, options::HaltPlace::ClosingLineWrite, "standard output could not be written"};
+            const files::IoHalt halt{files::DiskFull, files::HaltPlace::ClosingLineWrite, "standard output could not be written"};
             outcome.ExitCode = halt.ErrorNumber;
-            outcome.Err = options::HaltLine(halt) + " vnconfig: " + halt.Detail;
+            outcome.Err = files::HaltLine(halt) + " vnconfig: " + halt.Detail;
         }
     }
     if (!outcome.Err.empty()) err << outcome.Err << '\n' << std::flush;

@@ -32,7 +32,7 @@ std::string SettleStartupFileName(int argc, const char* const* argv);
 
 // The save made when Y is answered: the backup and the new startup file,
 // never cut off by an end signal or Ctrl+C (they take effect afterwards).
-// Returns the closing lines; throws options::IoHalt where a step fails.
+// Returns the closing lines; throws files::IoHalt where a step fails.
 std::vector<std::string> SaveStartupFile(const options::OptionTable& table, options::StartupFileEdit& startupFile);
 
 // The line for standard error when another run holds the edit lock.

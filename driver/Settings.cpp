@@ -9,7 +9,7 @@
 #include "driver/Session.h"
 #include "options/DosFiles.h"
 #include "options/EditLock.h"
-#include "options/IoHalt.h"
+#include "files/IoHalt.h"
 #include "options/OptionCatalogue.h"
 #include "options/OptionKind.h"
 #include "options/StartupFile.h"
@@ -128,7 +128,7 @@ int Guarded(std::ostream& out, std::ostream& err, Command command) {
         command();
         out.flush();
         if (!out) {
-            throw options::IoHalt{101, options::HaltPlace::ClosingLineWrite, "standard output could not be written"};
+            throw files::IoHalt{files::DiskFull, files::HaltPlace::ClosingLineWrite, "standard output could not be written"};
         }
     } catch (const UsageError& usage) {
         err << "vnconfig: " << usage.Line << '\n' << std::flush;
@@ -136,9 +136,9 @@ int Guarded(std::ostream& out, std::ostream& err, Command command) {
     } catch (const options::EditorBusy& busy) {
         err << EditorBusyLine(busy) << '\n' << std::flush;
         return ExitEditorBusy;
-    } catch (const options::IoHalt& halt) {
+    } catch (const files::IoHalt& halt) {
         out.flush();
-        err << options::HaltLine(halt) << '\n' << "vnconfig: " << halt.Detail << '\n' << std::flush;
+        err << files::HaltLine(halt) << '\n' << "vnconfig: " << halt.Detail << '\n' << std::flush;
         return halt.ErrorNumber;
     } catch (const options::CatalogueTooLarge& tooLarge) {
         err << "vnconfig: " << tooLarge.FileName << " lists more than " << tooLarge.Limit

@@ -31,18 +31,17 @@ struct ErrorMapping {
 
 // ENOENT (2 or 3) and ENOSPC/EDQUOT (5 or 101) depend on the step; see DosErrorNumber.
 constexpr ErrorMapping ErrorTable[] = {
-    {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3},
-    {EMFILE, 4}, {ENFILE, 4},
-    {EACCES, 5}, {EPERM, 5}, {EEXIST, 5}, {EISDIR, 5}, {EBUSY, 5}, {ETXTBSY, 5},
-    {EXDEV, 17},
-    {ENOSPC, 101}, {EDQUOT, 101}, {EFBIG, 101},
-    {EROFS, 150},
-    {ENXIO, 152}, {ENODEV, 152}, {ENOMEDIUM, 152},
-    {EIO, 162},
+    {ENOTDIR, files::PathNotFound}, {ENAMETOOLONG, files::PathNotFound}, {ELOOP, files::PathNotFound},
+    {EMFILE, files::TooManyOpenFiles}, {ENFILE, files::TooManyOpenFiles},
+    {EACCES, files::AccessDenied}, {EPERM, files::AccessDenied}, {EEXIST, files::AccessDenied},
+    {EISDIR, files::AccessDenied}, {EBUSY, files::AccessDenied}, {ETXTBSY, files::AccessDenied},
+    {EXDEV, files::NotSameDevice},
+    {ENOSPC, files::DiskFull}, {EDQUOT, files::DiskFull}, {EFBIG, files::DiskFull},
+    {EROFS, files::WriteProtected},
+    {ENXIO, files::DriveNotReady}, {ENODEV, files::DriveNotReady}, {ENOMEDIUM, files::DriveNotReady},
+    {EIO, files::GeneralFailure},
 };
 
-constexpr int AccessDenied = 5;
-constexpr int DiskFull = 101;
 // Cleared at every open, and the editor's files are a few kilobytes.
 constexpr std::size_t ReadChunk = 16 * 1024;
 constexpr char CtrlZ = 26;
@@ -83,7 +82,7 @@ FileResult SystemFailure(int systemError, FileStep step, const std::string& path
 }
 
 FileResult Denied(std::string_view verb, std::string_view object, std::string_view reason) {
-    return {AccessDenied, "Cannot " + std::string(verb) + " " + std::string(object) + ": " + std::string(reason)};
+    return {files::AccessDenied, "Cannot " + std::string(verb) + " " + std::string(object) + ": " + std::string(reason)};
 }
 
 // After EINTR the descriptor is gone on this system; a written file's data went with fsync.
@@ -294,7 +293,7 @@ FileResult NewFile::Write(std::string_view bytes) {
             return SystemFailure(errno, FileStep::Write, shownName_, "write", shownName_);
         }
         if (count == 0) {
-            return {DiskFull, "Cannot write " + shownName_ + ": the disk took no more bytes"};
+            return {files::DiskFull, "Cannot write " + shownName_ + ": the disk took no more bytes"};
         }
         written += static_cast<std::size_t>(count);
     }
@@ -411,24 +410,24 @@ void RemoveLeftovers(const std::string& directory, unsigned owner) {
 
 int DosErrorNumber(int systemError, FileStep step, const std::string& path) {
     if (systemError == ENOENT) {
-        return ParentPresent(path) ? 2 : 3;
+        return ParentPresent(path) ? files::FileNotFound : files::PathNotFound;
     }
     // Out of room for a directory entry is a denied access, out of room for data a full disk.
     if ((systemError == ENOSPC || systemError == EDQUOT) &&
         (step == FileStep::Create || step == FileStep::Rename)) {
-        return AccessDenied;
+        return files::AccessDenied;
     }
     for (const ErrorMapping& mapping : ErrorTable) {
         if (mapping.SystemError == systemError) {
             return mapping.ErrorNumber;
         }
     }
-    return 162;
+    return files::GeneralFailure;
 }
 
-void CheckFileStep(const FileResult& result, HaltPlace place) {
+void CheckFileStep(const FileResult& result, files::HaltPlace place) {
     if (result.Failed()) {
-        throw IoHalt{result.ErrorNumber, place, result.Detail};
+        throw files::IoHalt{result.ErrorNumber, place, result.Detail};
     }
 }
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "options/IoHalt.h"
+#include "files/IoHalt.h"
 
 namespace options {
 
@@ -23,8 +23,8 @@ struct FileResult {
     bool Failed() const { return ErrorNumber != 0; }
 };
 
-// Throws IoHalt at that place when the step failed.
-void CheckFileStep(const FileResult& result, HaltPlace place);
+// Throws files::IoHalt at that place when the step failed.
+void CheckFileStep(const FileResult& result, files::HaltPlace place);
 
 enum class FileStep { Open, Create, Read, Write, Flush, Close, Delete, Rename };
 

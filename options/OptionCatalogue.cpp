@@ -46,11 +46,11 @@ void ReadEntries(TextReader& reader, std::vector<OptionEntry>& entries) {
 
 std::vector<OptionEntry> ReadCatalogueFile() {
     TextReader reader;
-    CheckFileStep(reader.Open(CatalogueFileName), HaltPlace::CatalogueOpen);
+    CheckFileStep(reader.Open(CatalogueFileName), files::HaltPlace::CatalogueOpen);
     std::vector<OptionEntry> entries;
     ReadEntries(reader, entries);
-    CheckFileStep(reader.Failure(), HaltPlace::CatalogueRead);
-    CheckFileStep(reader.Close(), HaltPlace::CatalogueClose);
+    CheckFileStep(reader.Failure(), files::HaltPlace::CatalogueRead);
+    CheckFileStep(reader.Close(), files::HaltPlace::CatalogueClose);
     return entries;
 }
 
@@ -60,7 +60,7 @@ void Load(Read read) {
     try {
         read();
     } catch (const std::bad_alloc&) {
-        IoHalt halt{203, HaltPlace::CatalogueMemory, {}};
+        files::IoHalt halt{files::OutOfMemory, files::HaltPlace::CatalogueMemory, {}};
         try {
             halt.Detail = std::string("Out of memory for the options of ") + CatalogueFileName;
         } catch (const std::bad_alloc&) {

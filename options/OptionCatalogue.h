@@ -16,7 +16,7 @@ struct CatalogueTooLarge {
     int Limit = OptionSlots;
 };
 
-// Reads the catalogue in the current directory. Throws IoHalt on a file
+// Reads the catalogue in the current directory. Throws files::IoHalt on a file
 // failure (203 when memory runs out) and CatalogueTooLarge past 501 options.
 void LoadOptionCatalogue(OptionTable& table);
 

@@ -17,7 +17,7 @@ constexpr const char* BackupRenameName = "Startup.bak";
 // Applies the startup file's lines to the table and gives how many lines
 // were not kept as written: lines that name no option, and numbers that do
 // not convert or do not fit in 16 bits. A file that is not there changes
-// nothing; one that is there but cannot be opened or read throws IoHalt.
+// nothing; one that is there but cannot be opened or read throws files::IoHalt.
 int ReadStartupFile(OptionTable& table, const std::string& startupFileName);
 
 // The same from the bytes of a startup file in memory, which cannot fail to be read.
@@ -58,7 +58,7 @@ int ReadStartupBytes(OptionTable& table, const StartupNameIndex& index, std::str
 // Keeps the old startup file as the backup and writes the non-default
 // settings. The new file is written whole and flushed beside the one it
 // replaces before anything is deleted or renamed; every refusal is found
-// before that. Throws IoHalt on any failure. Returns true when an old
+// before that. Throws files::IoHalt on any failure. Returns true when an old
 // startup file was kept as the backup, false when there was none to keep.
 bool WriteStartupFile(const OptionTable& table, const StartupLocation& location);
 // The same for a name: located, and refused as an edit would be.
@@ -72,7 +72,7 @@ std::string LinesNotKeptNotice(int linesNotKept, const std::string& startupFileN
 class StartupFileEdit {
 public:
     // Settles the file, takes the lock (throws EditorBusy) and refuses a file
-    // that must not be edited (throws IoHalt).
+    // that must not be edited (throws files::IoHalt).
     explicit StartupFileEdit(const std::string& startupFileName);
 
     // ReadStartupFile for this file; remembers the lines not kept.

@@ -123,18 +123,18 @@ int ReadStartupFile(OptionTable& table, const std::string& startupFileName) {
         if (const FileResult opened = reader.Open(startupFileName); opened.Failed()) {
             // Only a file that is not there means the defaults; saving over one
             // that could not be read would lose its settings.
-            if (opened.ErrorNumber == 2 || opened.ErrorNumber == 3) {
+            if (opened.ErrorNumber == files::FileNotFound || opened.ErrorNumber == files::PathNotFound) {
                 return 0;
             }
-            CheckFileStep(opened, HaltPlace::StartupOpen);
+            CheckFileStep(opened, files::HaltPlace::StartupOpen);
         }
         const int notKept = ApplyLines(table, StartupNameIndex(table), reader);
-        CheckFileStep(reader.Failure(), HaltPlace::StartupRead);
+        CheckFileStep(reader.Failure(), files::HaltPlace::StartupRead);
         return notKept;
     } catch (const std::bad_alloc&) {
         // Halts like the catalogue's loading: a settings file half applied
         // must not be saved.
-        IoHalt halt{203, HaltPlace::StartupMemory, {}};
+        files::IoHalt halt{files::OutOfMemory, files::HaltPlace::StartupMemory, {}};
         try {
             halt.Detail = "Out of memory for the settings of " + startupFileName;
         } catch (const std::bad_alloc&) {

@@ -13,8 +13,6 @@
 namespace options {
 namespace {
 
-constexpr int AccessDenied = 5;
-
 FileResult Refusal(int errorNumber, const std::string& what, std::string_view reason) {
     return {errorNumber, "Cannot " + what + ": " + std::string(reason)};
 }
@@ -43,12 +41,12 @@ BackupPlan PlanBackup(const std::string& replaced, const EntryStatus& old) {
 
     if (StatusOf(directory, true).SameEntry(here) && EqualIgnoringCase(LastPartOf(replaced), BackupExistenceName)) {
         CheckFileStep(
-            Refusal(AccessDenied, "keep " + replaced, std::string("it is its own backup ") + BackupRenameName),
-            HaltPlace::BackupRename);
+            Refusal(files::AccessDenied, "keep " + replaced, std::string("it is its own backup ") + BackupRenameName),
+            files::HaltPlace::BackupRename);
     }
-    CheckFileStep(RenameRefused(replaced), HaltPlace::BackupRename);
+    CheckFileStep(RenameRefused(replaced), files::HaltPlace::BackupRename);
     if (old.Link || !old.Regular) {
-        CheckFileStep(Refusal(AccessDenied, renaming, "it is not a plain file"), HaltPlace::BackupRename);
+        CheckFileStep(Refusal(files::AccessDenied, renaming, "it is not a plain file"), files::HaltPlace::BackupRename);
     }
 
     const std::string backupOnDisk = ResolveFileName(BackupExistenceName);
@@ -60,34 +58,34 @@ BackupPlan PlanBackup(const std::string& replaced, const EntryStatus& old) {
         // A second backup in other letters would still take the name.
         if (NameTakenBesides(backupOnDisk)) {
             CheckFileStep(
-                Refusal(AccessDenied, renaming, "more than one backup of that name in other letters is there"),
-                HaltPlace::BackupRename);
+                Refusal(files::AccessDenied, renaming, "more than one backup of that name in other letters is there"),
+                files::HaltPlace::BackupRename);
         }
         const std::string deleting = "delete " + backupOnDisk;
         if (backup.Unchangeable || here.Unchangeable) {
-            CheckFileStep(Refusal(AccessDenied, deleting, "Operation not permitted"), HaltPlace::BackupDelete);
+            CheckFileStep(Refusal(files::AccessDenied, deleting, "Operation not permitted"), files::HaltPlace::BackupDelete);
         }
         if (OnOtherMount(backup, here)) {
-            CheckFileStep(Refusal(AccessDenied, deleting, "Device or resource busy"), HaltPlace::BackupDelete);
+            CheckFileStep(Refusal(files::AccessDenied, deleting, "Device or resource busy"), files::HaltPlace::BackupDelete);
         }
         plan.OldBackup = backupOnDisk;
     } else if (backup.Present) {
-        CheckFileStep(Refusal(AccessDenied, renaming, backupOnDisk + " is there already"), HaltPlace::BackupRename);
+        CheckFileStep(Refusal(files::AccessDenied, renaming, backupOnDisk + " is there already"), files::HaltPlace::BackupRename);
     }
 
     // The backup is a second name of the old file in the current directory.
     const EntryStatus oldDirectory = StatusOf(directory, true);
     if (OnReadOnlyFileSystem(directory) || OnReadOnlyFileSystem(".")) {
-        CheckFileStep(Refusal(150, renaming, "Read-only file system"), HaltPlace::BackupRename);
+        CheckFileStep(Refusal(files::WriteProtected, renaming, "Read-only file system"), files::HaltPlace::BackupRename);
     }
     if (OnOtherMount(old, oldDirectory)) {
-        CheckFileStep(Refusal(AccessDenied, renaming, "Device or resource busy"), HaltPlace::BackupRename);
+        CheckFileStep(Refusal(files::AccessDenied, renaming, "Device or resource busy"), files::HaltPlace::BackupRename);
     }
     if (OnOtherMount(oldDirectory, here)) {
-        CheckFileStep(Refusal(17, renaming, "Invalid cross-device link"), HaltPlace::BackupRename);
+        CheckFileStep(Refusal(files::NotSameDevice, renaming, "Invalid cross-device link"), files::HaltPlace::BackupRename);
     }
     if (old.Unchangeable || oldDirectory.Unchangeable || (!plan.AlreadyMade && here.Unchangeable)) {
-        CheckFileStep(Refusal(AccessDenied, renaming, "Operation not permitted"), HaltPlace::BackupRename);
+        CheckFileStep(Refusal(files::AccessDenied, renaming, "Operation not permitted"), files::HaltPlace::BackupRename);
     }
     return plan;
 }
@@ -106,7 +104,7 @@ FileResult CopyToBackup(const std::string& replaced, const EntryStatus& old) {
     struct stat status {};
     if (::fstat(descriptor, &status) != 0 || status.st_ino != old.Inode || !S_ISREG(status.st_mode)) {
         ::close(descriptor);
-        return Refusal(AccessDenied, "copy " + renaming, "somebody else's file took its name during the save");
+        return Refusal(files::AccessDenied, "copy " + renaming, "somebody else's file took its name during the save");
     }
     std::string bytes;
     char buffer[64 * 1024];
@@ -141,7 +139,7 @@ FileResult MakeBackup(const std::string& replaced, const EntryStatus& old) {
             return CopyToBackup(replaced, old);
         }
         if (error == EEXIST) {
-            return Refusal(AccessDenied, "rename " + renaming,
+            return Refusal(files::AccessDenied, "rename " + renaming,
                            "somebody else's file took the backup's name during the save");
         }
         return {DosErrorNumber(error, FileStep::Rename, replaced),
@@ -150,7 +148,7 @@ FileResult MakeBackup(const std::string& replaced, const EntryStatus& old) {
     if (!StatusOf(BackupRenameName).SameEntry(old)) {
         // Another file stood at the startup name by then; its second name goes again.
         ::unlink(BackupRenameName);
-        return Refusal(AccessDenied, "rename " + renaming, "somebody else's file took its name during the save");
+        return Refusal(files::AccessDenied, "rename " + renaming, "somebody else's file took its name during the save");
     }
     return {};
 }
@@ -168,29 +166,29 @@ bool WriteStartupFile(const OptionTable& table, const StartupLocation& location)
     RemoveLeftovers(directory, owner);
     if (plan.KeepOld) RemoveLeftovers(".", owner);
     NewFile file;
-    CheckFileStep(file.Create(directory, replaced, 0600), HaltPlace::StartupCreate);
+    CheckFileStep(file.Create(directory, replaced, 0600), files::HaltPlace::StartupCreate);
     std::string line;
     for (int i = 0; i <= table.LastOption(); ++i) {
         if (StartupLine(table[i], line)) {
-            CheckFileStep(file.WriteLine(line), HaltPlace::StartupWrite);
+            CheckFileStep(file.WriteLine(line), files::HaltPlace::StartupWrite);
         }
     }
-    CheckFileStep(file.TakeOver(plan.KeepOld ? &old : nullptr), HaltPlace::StartupCreate);
-    CheckFileStep(file.Flush(), HaltPlace::StartupFlush);
-    CheckFileStep(file.Close(), HaltPlace::StartupClose);
+    CheckFileStep(file.TakeOver(plan.KeepOld ? &old : nullptr), files::HaltPlace::StartupCreate);
+    CheckFileStep(file.Flush(), files::HaltPlace::StartupFlush);
+    CheckFileStep(file.Close(), files::HaltPlace::StartupClose);
 
     if (plan.KeepOld && !plan.AlreadyMade) {
         if (!plan.OldBackup.empty()) {
-            CheckFileStep(DeleteFile(plan.OldBackup), HaltPlace::BackupDelete);
+            CheckFileStep(DeleteFile(plan.OldBackup), files::HaltPlace::BackupDelete);
         }
-        CheckFileStep(MakeBackup(replaced, old), HaltPlace::BackupRename);
+        CheckFileStep(MakeBackup(replaced, old), files::HaltPlace::BackupRename);
     }
-    CheckFileStep(file.Commit(replaced, plan.KeepOld ? &old : nullptr), HaltPlace::StartupInPlace);
+    CheckFileStep(file.Commit(replaced, plan.KeepOld ? &old : nullptr), files::HaltPlace::StartupInPlace);
 
     // The new file's entry, and the backup's in the current directory.
-    CheckFileStep(FlushDirectory(directory), HaltPlace::DirectoryFlush);
+    CheckFileStep(FlushDirectory(directory), files::HaltPlace::DirectoryFlush);
     if (plan.KeepOld && !InCurrentDirectory(replaced)) {
-        CheckFileStep(FlushDirectory("."), HaltPlace::DirectoryFlush);
+        CheckFileStep(FlushDirectory("."), files::HaltPlace::DirectoryFlush);
     }
     return plan.KeepOld;
 }

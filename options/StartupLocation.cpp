@@ -9,7 +9,6 @@
 namespace options {
 namespace {
 
-constexpr int AccessDenied = 5;
 constexpr int MaxLinksFollowed = 8;
 
 std::string ReadLink(const std::string& path) {
@@ -42,8 +41,8 @@ StartupLocation LocateStartupFile(const std::string& startupFileName) {
     std::string path = location.OnDisk;
     for (EntryStatus entry = StatusOf(path); entry.Link; entry = StatusOf(path)) {
         if (static_cast<int>(linkOwners.size()) == MaxLinksFollowed) {
-            location.Refused = {3, "Cannot edit " + startupFileName + ": too many symbolic links"};
-            location.RefusedAt = HaltPlace::StartupLink;
+            location.Refused = {files::PathNotFound, "Cannot edit " + startupFileName + ": too many symbolic links"};
+            location.RefusedAt = files::HaltPlace::StartupLink;
             return location;
         }
         linkOwners.push_back(entry.Owner);
@@ -56,11 +55,11 @@ StartupLocation LocateStartupFile(const std::string& startupFileName) {
         const unsigned self = ::geteuid();
         for (const unsigned owner : linkOwners) {
             if (owner != self && (!target.Present || owner != target.Owner)) {
-                location.Refused = {AccessDenied, "Cannot edit " + startupFileName +
+                location.Refused = {files::AccessDenied, "Cannot edit " + startupFileName +
                                                       ": it is a symbolic link of user " + std::to_string(owner) +
                                                       " to " + path +
                                                       ", which that user does not own; the link is not followed"};
-                location.RefusedAt = HaltPlace::StartupLink;
+                location.RefusedAt = files::HaltPlace::StartupLink;
                 return location;
             }
         }
@@ -68,9 +67,9 @@ StartupLocation LocateStartupFile(const std::string& startupFileName) {
         location.ThroughLink = true;
     }
     if (IsTheCatalogue(location.OnDisk) || IsTheCatalogue(location.Replaced)) {
-        location.Refused = {AccessDenied, "Cannot edit " + startupFileName + ": it is the option catalogue " +
+        location.Refused = {files::AccessDenied, "Cannot edit " + startupFileName + ": it is the option catalogue " +
                                               CatalogueFileName + ", not a startup file"};
-        location.RefusedAt = HaltPlace::StartupIsCatalogue;
+        location.RefusedAt = files::HaltPlace::StartupIsCatalogue;
     }
     return location;
 }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "options/DosFiles.h"
-#include "options/IoHalt.h"
+#include "files/IoHalt.h"
 
 namespace options {
 
@@ -19,7 +19,7 @@ struct StartupLocation {
     // Why the run must not edit this file at all (a link that cannot be
     // trusted, the catalogue itself), and the place of that halt.
     FileResult Refused;
-    HaltPlace RefusedAt{};
+    files::HaltPlace RefusedAt{};
 };
 
 // Follows a symbolic link at the name once, and only when it can be trusted:

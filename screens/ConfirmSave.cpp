@@ -9,7 +9,7 @@ bool ConfirmSave(textui::TextUi& ui, std::string_view question) {
     textui::TextWindow* dialog = nullptr;
     OpenFramedWindow(ui, 10, 10, 70, 15, "Changes Made", dialog);
     textui::MoveCursor(ui, 3, 2);
-    CheckedWrite(ui, question, options::HaltPlace::SaveQuestionWrite);
+    CheckedWrite(ui, question, files::HaltPlace::SaveQuestionWrite);
     // A key without a character gives 0 and then its scan code; both count as
     // typed characters, so Shift+F6 (59h 'Y') answers yes.
     char c = 0;

@@ -2,16 +2,16 @@
 
 namespace screens {
 
-void CheckedWrite(textui::TextUi& ui, std::string_view text, options::HaltPlace place) {
+void CheckedWrite(textui::TextUi& ui, std::string_view text, files::HaltPlace place) {
     if (!textui::WriteText(ui, text)) {
-        throw options::IoHalt{ShortWriteError, place, "console write failed"};
+        throw files::IoHalt{ShortWriteError, place, "console write failed"};
     }
 }
 
-std::string CheckedReadLine(textui::TextUi& ui, options::HaltPlace place) {
+std::string CheckedReadLine(textui::TextUi& ui, files::HaltPlace place) {
     auto line = textui::ReadLine(ui);
     if (!line) {
-        throw options::IoHalt{ShortReadError, place, "console read failed"};
+        throw files::IoHalt{ShortReadError, place, "console read failed"};
     }
     return std::move(*line);
 }

@@ -4,19 +4,19 @@
 #include <string>
 #include <string_view>
 
-#include "options/IoHalt.h"
+#include "files/IoHalt.h"
 #include "textui/TextUi.h"
 
 namespace screens {
 
 // A console write that stores fewer bytes than asked, and its counterpart for a read.
-constexpr int ShortWriteError = 101;
-constexpr int ShortReadError = 100;
+constexpr int ShortWriteError = files::DiskFull;
+constexpr int ShortReadError = files::ReadFault;
 
-// Writes through standard output; throws options::IoHalt when the write fails.
-void CheckedWrite(textui::TextUi& ui, std::string_view text, options::HaltPlace place);
+// Writes through standard output; throws files::IoHalt when the write fails.
+void CheckedWrite(textui::TextUi& ui, std::string_view text, files::HaltPlace place);
 
-// Reads a line from standard input; throws options::IoHalt when the read fails.
-std::string CheckedReadLine(textui::TextUi& ui, options::HaltPlace place);
+// Reads a line from standard input; throws files::IoHalt when the read fails.
+std::string CheckedReadLine(textui::TextUi& ui, files::HaltPlace place);
 
 }  // namespace screens

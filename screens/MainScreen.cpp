@@ -42,7 +42,7 @@ void BuildMainScreen(ScreenState& state, textui::TextUi& ui) {
     OpenFramedWindow(ui, 1, 1, 80, 3, title, state.TitleWindow);
 
     OpenFramedWindow(ui, 1, 21, 80, 25, "Instructions", state.InstructionsWindow);
-    constexpr auto place = options::HaltPlace::InstructionsWrite;
+    constexpr auto place = files::HaltPlace::InstructionsWrite;
     CheckedWrite(ui, CenterText("Press corresponding letter to change option", InstructionWidth) + "\r\n", place);
     CheckedWrite(ui, CenterText("Press F9 for previous page   F10 for next page", InstructionWidth) + "\r\n", place);
     // No line end after the last line, so the window never scrolls.

@@ -14,8 +14,8 @@ std::int16_t NumberEntry(textui::TextUi& ui, std::string_view prompt, std::strin
         textui::TextWindow* dialog = nullptr;
         OpenFramedWindow(ui, 10, 10, 70, 15, header, dialog);
         textui::MoveCursor(ui, 3, 2);
-        CheckedWrite(ui, prompt, options::HaltPlace::NumberPromptWrite);
-        const std::string line = CheckedReadLine(ui, options::HaltPlace::NumberLineRead);
+        CheckedWrite(ui, prompt, files::HaltPlace::NumberPromptWrite);
+        const std::string line = CheckedReadLine(ui, files::HaltPlace::NumberLineRead);
         // Converted as typed: a trailing blank makes the line invalid.
         const options::NumberConversion number = options::ConvertNumber(line);
         textui::FreeTextWindow(textui::RemoveTopWindow(ui));

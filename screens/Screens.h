@@ -35,7 +35,7 @@ struct ScreenState {
 void OpenFramedWindow(textui::TextUi& ui, int x1, int y1, int x2, int y2, std::string_view header,
                       textui::TextWindow*& window);
 std::string CenterText(std::string_view text, int width);
-// Throws options::IoHalt when an instruction line cannot be written.
+// Throws files::IoHalt when an instruction line cannot be written.
 void BuildMainScreen(ScreenState& state, textui::TextUi& ui);
 
 void DrawOptionPage(textui::TextUi& ui, const options::OptionTable& table, std::int16_t page);

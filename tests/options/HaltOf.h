@@ -3,13 +3,13 @@
 
 #include <optional>
 
-#include "options/IoHalt.h"
+#include "files/IoHalt.h"
 
 template <typename Step>
-std::optional<options::IoHalt> HaltOf(Step step) {
+std::optional<files::IoHalt> HaltOf(Step step) {
     try {
         step();
-    } catch (const options::IoHalt& halt) {
+    } catch (const files::IoHalt& halt) {
         return halt;
     }
     return std::nullopt;

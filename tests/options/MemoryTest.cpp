@@ -60,7 +60,7 @@ TEST_F(CatalogueMemory, NoMemoryForAnEntryHaltsWith203) {
         }
         ASSERT_TRUE(halt);
         EXPECT_EQ(halt->ErrorNumber, 203);
-        EXPECT_EQ(halt->Place, options::HaltPlace::CatalogueMemory);
+        EXPECT_EQ(halt->Place, files::HaltPlace::CatalogueMemory);
         EXPECT_EQ(table.LastOption(), -1);
         ++halts;
     }
@@ -96,7 +96,7 @@ TEST_F(StartupMemory, NoMemoryWhileTheFileIsReadHaltsWith203) {
         }
         ASSERT_TRUE(halt);
         EXPECT_EQ(halt->ErrorNumber, 203);
-        EXPECT_EQ(halt->Place, options::HaltPlace::StartupMemory);
+        EXPECT_EQ(halt->Place, files::HaltPlace::StartupMemory);
         ++halts;
     }
     EXPECT_GT(halts, 2);

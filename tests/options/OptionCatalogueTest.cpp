@@ -11,7 +11,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using options::HaltPlace;
+using files::HaltPlace;
 using options::OptionEntry;
 
 constexpr std::int16_t Unset = 77;  // what an entry of no kind keeps

@@ -139,7 +139,7 @@ TEST_F(StartupReader, AMissingFileChangesNothingAndAnUnreadableOneHalts) {
         const auto halt = HaltOf([&] { options::ReadStartupFile(table, name); });
         ASSERT_TRUE(halt);
         EXPECT_EQ(halt->ErrorNumber, 5);
-        EXPECT_EQ(halt->Place, options::HaltPlace::StartupOpen);
+        EXPECT_EQ(halt->Place, files::HaltPlace::StartupOpen);
         EXPECT_NE(halt->Detail.find(name), std::string::npos) << halt->Detail;
     }
 }

@@ -12,7 +12,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using options::HaltPlace;
+using files::HaltPlace;
 using options::OptionTable;
 
 const std::string OldStartup = "NODES 4\r\nALIASES\r\nOBSOLETE\r\nNODES 6\r\n";
@@ -234,7 +234,7 @@ TEST_F(StartupWriter, AFullDiskStopsTheSaveAtTheWrite) {
     table[1].Value = 1;     // "ALIASES\r\n" passes the limit
     table[2].Value = 4;
 
-    std::optional<options::IoHalt> halt;
+    std::optional<files::IoHalt> halt;
     {
         const FileSizeLimit limit(12);
         halt = HaltOf([&] { options::WriteStartupFile(table, "Startup.bbs"); });

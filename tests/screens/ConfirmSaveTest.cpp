@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "options/IoHalt.h"
+#include "files/IoHalt.h"
 #include "textui/Errors.h"
 #include "tests/screens/ScreensFixture.h"
 
@@ -75,9 +75,9 @@ TEST_F(ConfirmSave, FailedQuestionWriteHaltsBeforeAnyKey) {
     try {
         screens::ConfirmSave(ui, Question);
         FAIL() << "no halt";
-    } catch (const options::IoHalt& halt) {
+    } catch (const files::IoHalt& halt) {
         EXPECT_EQ(halt.ErrorNumber, 101);
-        EXPECT_EQ(halt.Place, options::HaltPlace::SaveQuestionWrite);
+        EXPECT_EQ(halt.Place, files::HaltPlace::SaveQuestionWrite);
     }
     EXPECT_FALSE(keys.ScriptEmpty());
 }

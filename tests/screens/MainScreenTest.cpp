@@ -1,6 +1,6 @@
 #include <string>
 
-#include "options/IoHalt.h"
+#include "files/IoHalt.h"
 #include "tests/screens/ScreensFixture.h"
 
 namespace screens_test {
@@ -116,9 +116,9 @@ TEST_F(MainScreen, AFailedInstructionWriteHalts) {
     try {
         BuildScreen();
         FAIL() << "no halt";
-    } catch (const options::IoHalt& halt) {
+    } catch (const files::IoHalt& halt) {
         EXPECT_EQ(halt.ErrorNumber, 101);
-        EXPECT_EQ(halt.Place, options::HaltPlace::InstructionsWrite);
+        EXPECT_EQ(halt.Place, files::HaltPlace::InstructionsWrite);
     }
     EXPECT_EQ(state.OptionsWindow, nullptr);
 }

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "options/IoHalt.h"
+#include "files/IoHalt.h"
 #include "textui/Errors.h"
 #include "tests/screens/ScreensFixture.h"
 
@@ -104,9 +104,9 @@ TEST_F(NumberEntry, FailedPromptWriteHalts) {
     try {
         Enter();
         FAIL() << "no halt";
-    } catch (const options::IoHalt& halt) {
+    } catch (const files::IoHalt& halt) {
         EXPECT_EQ(halt.ErrorNumber, 101);
-        EXPECT_EQ(halt.Place, options::HaltPlace::NumberPromptWrite);
+        EXPECT_EQ(halt.Place, files::HaltPlace::NumberPromptWrite);
     }
 }
 

@@ -1,8 +1,8 @@
-#include "options/IoHalt.h"
+#include "files/IoHalt.h"
 
 #include <cstdio>
 
-namespace options {
+namespace files {
 
 std::string HaltLine(const IoHalt& halt) {
     const auto place = static_cast<std::uint32_t>(halt.Place);
@@ -12,4 +12,4 @@ std::string HaltLine(const IoHalt& halt) {
     return line;
 }
 
-}  // namespace options
+}  // namespace files
