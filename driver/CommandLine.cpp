@@ -34,7 +34,8 @@ Keys:
   F9, Left, PgUp      previous page
   Home, End           first page, last page
   ESC                 end; when anything changed, Y saves and N does not
-  Ctrl+C              end at once, saving nothing (exit code 255)
+  Ctrl+C              end at once wherever pressed, saving nothing (exit
+                      code 255)
 In the number entry window: a number (decimal, or $ and hex digits, an
 optional sign) and Enter; Enter alone is Default (0); ESC clears the line.
 

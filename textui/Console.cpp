@@ -166,9 +166,11 @@ std::uint8_t ReadKeyChar(TextUi& ui) {
 KeyCode ReadBiosKeyCode(TextUi& ui) {
     assert(ui.Io != nullptr);
     PresentScreen(ui);
-    // Without stopOnBreak a backend keeps waiting through a break; no key is no answer.
-    std::optional<KeyCode> key;
-    while (!key) key = ui.Io->ReadKey(false);
+    // A break ends the run here too: one the operator took as ignored would
+    // otherwise throw away every edit made after it.
+    CheckBreak(ui);
+    const std::optional<KeyCode> key = ui.Io->ReadKey(true);
+    if (!key) TakeBreak(ui);
     return *key;
 }
 

@@ -88,7 +88,7 @@ std::optional<std::string> ReadLine(TextUi& ui);
 // then its scan code. Throws CtrlBreak.
 std::uint8_t ReadKeyChar(TextUi& ui);
 
-// Presents the screen, then a whole key from the keyboard, with no look at Ctrl-Break.
+// Presents the screen, then a whole key from the keyboard. Throws CtrlBreak.
 KeyCode ReadBiosKeyCode(TextUi& ui);
 
 // Shows the model now. False when the output failed.

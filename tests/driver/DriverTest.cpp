@@ -199,21 +199,22 @@ TEST_F(DriverRun, SaveWithoutStartupFileCreatesIt) {
     EXPECT_EQ(ReadFile("startup.bak"), "an older backup\r\n");
 }
 
-TEST_F(DriverRun, CtrlBreakEndsAtTheNextOutput) {
+TEST_F(DriverRun, CtrlBreakNowEndsAtOnceWhereverPressed) {
     WriteFile("Vnconfig.dat", Catalogue);
     struct Case {
         const char* Name;
-        bool Change;
+        const char* Before;  // typed before the break
     };
-    // Without a change the break waits for the close of standard output;
-    // with one it is noticed when the save question has been written.
-    for (const Case& c : {Case{"no change", false}, Case{"change", true}}) {
+    // On the page, after a change, in the number window and at the save question.
+    for (const Case& c : {Case{"page", ""}, Case{"after a change", "a"}, Case{"number window", "c1"},
+                          Case{"save question", "a\x1b"}}) {
         SCOPED_TRACE(c.Name);
         WriteFile("Startup.bbs", OldStartup);
         Keys = textui::HeadlessBackend{};
-        if (c.Change) Keys.QueueText("a");
+        Keys.QueueText(c.Before);
         Keys.QueueBreak();
         Keys.QueueKey(Esc);
+        Keys.QueueText("y");
 
         const RunResult result = Run({});
 
@@ -221,7 +222,7 @@ TEST_F(DriverRun, CtrlBreakEndsAtTheNextOutput) {
         EXPECT_EQ(result.Out, "^C\r\n");
         EXPECT_EQ(ReadFile("Startup.bbs"), OldStartup);
         EXPECT_FALSE(fs::exists("Startup.bak"));
-        EXPECT_TRUE(Keys.ScriptEmpty());
+        EXPECT_FALSE(Keys.ScriptEmpty());  // nothing after the break is read
     }
 }
 

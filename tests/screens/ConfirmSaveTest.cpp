@@ -91,16 +91,12 @@ TEST_F(ConfirmSave, BreakWhileWaitingEndsAfterTheQuestion) {
     EXPECT_EQ(TextAt(ui, 13, 12, 49), std::string(Question) + "^C");
 }
 
-TEST_F(ConfirmSave, BreakFromTheEditingIsNoticedAtTheQuestion) {
-    options::OptionTable table = MakeTable(1, 'Y');
-    BuildScreen();
+// The key loop now takes a break at once; one that is still pending when the
+// question is asked (a signal while no key was awaited) ends the run there.
+TEST_F(ConfirmSave, BreakPendingSinceTheEditingNowStopsAtTheQuestion) {
     keys.QueueBreak();
-    Queue({CharKey('a'), Esc, CharKey('y')});
-    screens::EditOptions(state, ui, table);  // the loop's key reading leaves the break waiting
-    ASSERT_TRUE(state.ChangesMade);
-    for (int i = 0; i < 3; ++i) {
-        textui::FreeTextWindow(textui::RemoveTopWindow(ui));
-    }
+    Queue({Esc, CharKey('y')});
+    ASSERT_EQ(keys.ReadKey(false), Esc);  // read past the break, which stays pending
 
     EXPECT_THROW(screens::ConfirmSave(ui, Question), textui::CtrlBreak);
     EXPECT_EQ(TextAt(ui, 13, 12, 49), std::string(Question) + "^C");

@@ -256,17 +256,18 @@ TEST_F(KeyLoop, EscInTheNumberDialogBelongsToTheLine) {
     EXPECT_EQ(table[1].Value, 9);
 }
 
-TEST_F(KeyLoop, BreakWhileEditingIsNoticedAtTheNumberPrompt) {
+TEST_F(KeyLoop, BreakOnThePageNowEndsAtOnceInsteadOfAtTheNumberPrompt) {
     table = MakeTable(1, 'Y');
     table.Entries.push_back({"NUMBER", "A number", '#', 0});
+    keys.QueueKey(CharKey('a'));
     keys.QueueBreak();
-    keys.QueueKey(CharKey('a'));  // the loop's own key reading lets the break wait
     keys.QueueKey(CharKey('b'));
     EXPECT_THROW(screens::EditOptions(state, ui, table), textui::CtrlBreak);
 
-    EXPECT_EQ(table[0].Value, 1);
-    EXPECT_EQ(TextAt(ui, 13, 12, 38), screens::NumberPrompt);
-    EXPECT_EQ(TextAt(ui, 51, 12, 2), "^C");
+    EXPECT_EQ(table[0].Value, 1);  // flipped before the break, and lost with the run
+    EXPECT_EQ(TextAt(ui, 2, 5, 2), "^C");  // at the cursor, the window's top-left cell
+    EXPECT_EQ(TextAt(keys.Presented(), 2, 5, 2), "^C");
+    EXPECT_FALSE(keys.ScriptEmpty());
 }
 
 }  // namespace

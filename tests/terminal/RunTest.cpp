@@ -76,6 +76,12 @@ const std::vector<Shown> BreakAfterQuestion = {
     {10, 15, "╘" + support::Repeat("═", 59) + "╛"},
 };
 
+// The page as it was when the break came, "^C" over the start of its first line.
+const std::vector<Shown> BreakOnThePage = {
+    {2, 5, "^C" + support::OptionLine('A', support::ComportText, "2").substr(2)},
+    {34, 4, "Options To Set"},
+};
+
 struct RunCase {
     const char* Name = "";
     std::vector<std::string> Arguments = {};
@@ -157,19 +163,22 @@ const std::vector<RunCase> Cases = {
      .StderrHas = "Vnconfig.dat",
      .LastScreen = {{35, 21, "Instructions"}, {18, 22, "Press corresponding letter to change option"}},
      .LastScreenBlankElsewhere = false},
-    // The key loop does not look for the break: the closing of the output does.
-    {.Name = "CtrlBreakWhileEditingNoticedAtTheEnd",
+    // The key loop now takes the break as it comes: "^C" at the cursor, the
+    // options window's top-left cell, and nothing after it.
+    {.Name = "CtrlBreakOnThePageNowEndsAtOnce",
      .Before = SmallFiles,
-     .Steps = {support::FirstPage(), {"\x03"}, {"\x1b"}},
+     .Steps = {support::FirstPage(), {"\x03"}},
      .ExitCode = 255,
      .Stdout = "^C\r\n",
-     .LastScreen = TopRows({"^C"})},
-    {.Name = "CtrlBreakAfterAChangeNoticedAtTheQuestion",
+     .LastScreen = BreakOnThePage,
+     .LastScreenBlankElsewhere = false},
+    {.Name = "CtrlBreakAfterAChangeNowEndsAtOnce",
      .Before = SmallFiles,
-     .Steps = {support::FirstPage(), FlipModemInit, {"\x03"}, {"\x1b"}},
+     .Steps = {support::FirstPage(), FlipModemInit, {"\x03"}},
      .ExitCode = 255,
      .Stdout = "^C\r\n",
-     .LastScreen = BreakAfterQuestion},
+     .LastScreen = BreakOnThePage,
+     .LastScreenBlankElsewhere = false},
     {.Name = "CtrlBreakWhileTheQuestionWaits",
      .Before = SmallFiles,
      .Steps = {support::FirstPage(), FlipModemInit, support::EscToSaveQuestion(), {"\x03"}},

@@ -231,26 +231,25 @@ TEST_F(CtrlBreak, DuringLineInputItEndsAtTheNextKey) {
     EXPECT_EQ(Row(), 2);
 }
 
-TEST_F(CtrlBreak, BiosKeyReadingPassesItToTheNextWrite) {
+TEST_F(CtrlBreak, BiosKeyReadingNowEndsAtOnceInsteadOfAtTheNextWrite) {
     keys.QueueKey({'b', 0x30});
     keys.QueueBreak();
     keys.QueueKey(F9);
     EXPECT_TRUE(textui::WriteText(ui, "before"));  // no key read yet, so not pressed yet
     textui::ClearActiveWindow(ui);
     EXPECT_EQ(textui::ReadBiosKeyCode(ui), (KeyCode{'b', 0x30}));
-    EXPECT_EQ(textui::ReadBiosKeyCode(ui), F9);  // read on past the break
-    textui::WriteOnScreen(ui, "direct writes do not look", 5, 1, 0x0F);
-    textui::ClearActiveWindow(ui);
-    EXPECT_THROW(textui::WriteText(ui, "Input Value-"), textui::CtrlBreak);
-    EXPECT_EQ(TextAt(ui, 1, 1, 14), "Input Value-^C");
+    EXPECT_THROW(textui::ReadBiosKeyCode(ui), textui::CtrlBreak);
+    EXPECT_EQ(TextAt(ui, 1, 1, 2), "^C");
+    EXPECT_EQ(TextAt(keys.Presented(), 1, 1, 2), "^C");
     EXPECT_EQ(Row(), 2);
+    EXPECT_FALSE(keys.ScriptEmpty());  // the F9 after the break is never read
 }
 
 TEST_F(CtrlBreak, CloseOutputIsTheLastPlaceItIsNoticed) {
     EXPECT_NO_THROW(textui::CloseOutput(ui));
-    keys.QueueBreak();
+    keys.QueueBreak();  // as one that comes while the save holds the signals
     keys.QueueKey({0x1B, textui::scan::Esc});
-    EXPECT_EQ(textui::ReadBiosKeyCode(ui).Char, 0x1B);
+    EXPECT_EQ(keys.ReadKey(false)->Char, 0x1B);
     EXPECT_THROW(textui::CloseOutput(ui), textui::CtrlBreak);
     EXPECT_EQ(TextAt(ui, 1, 1, 2), "^C");
     EXPECT_EQ(TextAt(keys.Presented(), 1, 1, 2), "^C");
