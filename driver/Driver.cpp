@@ -13,7 +13,7 @@
 #include "files/IoHalt.h"
 #include "options/OptionCatalogue.h"
 #include "options/StartupFile.h"
-#include "options/TextHelpers.h"
+#include "text/Text.h"
 #include "screens/ConsoleCheck.h"
 #include "screens/Screens.h"
 #include "textui/Errors.h"
@@ -69,7 +69,7 @@ std::string FirstArgumentWord(int argc, const char* const* argv) {
     while (begin < line.size() && IsSeparator(line[begin])) ++begin;
     std::size_t end = begin;
     while (end < line.size() && !IsSeparator(line[end])) ++end;
-    return line.substr(begin, std::min(end - begin, options::MaxTextLength));
+    return line.substr(begin, std::min(end - begin, text::MaxTextLength));
 }
 
 std::string SettleStartupFileName(int argc, const char* const* argv) {

@@ -13,8 +13,8 @@
 #include "options/OptionCatalogue.h"
 #include "options/OptionKind.h"
 #include "options/StartupFile.h"
-#include "options/TextHelpers.h"
-#include "textui/Cp437.h"
+#include "text/Text.h"
+#include "text/Cp437.h"
 
 namespace driver {
 
@@ -34,9 +34,9 @@ bool HasValue(const options::OptionEntry& entry) {
 // The entry a keyword names: the first switch or number option of that Name,
 // compared whole after the editor's upper-casing. Null when there is none.
 const options::OptionEntry* FindOption(const options::OptionTable& table, const std::string& keyword) {
-    const std::optional<std::string> cp437 = textui::Utf8ToCp437(keyword);
+    const std::optional<std::string> cp437 = text::Utf8ToCp437(keyword);
     if (!cp437) return nullptr;
-    const std::string name = options::UpperCaseText(*cp437);
+    const std::string name = text::UpperCaseText(*cp437);
     for (const auto& entry : table.Entries) {
         if (HasValue(entry) && entry.Name == name) return &entry;
     }
@@ -52,8 +52,8 @@ const options::OptionEntry& NamedOption(const options::OptionTable& table, const
 // A startup file named on the command line must be there: a mistyped node
 // name must not configure another node.
 std::string NamedStartupFile(const std::string& name, bool forWriting) {
-    if (name.size() > options::MaxTextLength) {
-        throw UsageError{"the startup file's name is longer than " + std::to_string(options::MaxTextLength) +
+    if (name.size() > text::MaxTextLength) {
+        throw UsageError{"the startup file's name is longer than " + std::to_string(text::MaxTextLength) +
                          " characters"};
     }
     options::TextReader reader;
@@ -90,7 +90,7 @@ std::optional<bool> SwitchValue(std::string text) {
 // The number entry window's syntax, but a number beyond 16 bits is refused, not wrapped.
 std::optional<std::int16_t> NumberValue(const std::string& text) {
     if (text.empty()) return 0;
-    const options::NumberConversion number = options::ConvertNumber(text);
+    const text::NumberConversion number = text::ConvertNumber(text);
     if (!number.Ok || number.Exact < -32768 || number.Exact > 32767) return std::nullopt;
     return number.Value;
 }
@@ -161,8 +161,8 @@ int ListSettings(const std::vector<std::string>& words, std::ostream& out, std::
             // A later option of an earlier one's Name is out of reach of every
             // keyword, as of every line of the startup file: listing it would
             // set the earlier one when the list is given back.
-            if (!HasValue(entry) || FindOption(table, textui::Cp437ToUtf8(entry.Name)) != &entry) continue;
-            out << textui::Cp437ToUtf8(entry.Name) << '=' << options::PlainValueText(entry) << '\n';
+            if (!HasValue(entry) || FindOption(table, text::Cp437ToUtf8(entry.Name)) != &entry) continue;
+            out << text::Cp437ToUtf8(entry.Name) << '=' << options::PlainValueText(entry) << '\n';
         }
     });
 }

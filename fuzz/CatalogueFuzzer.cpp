@@ -9,7 +9,7 @@
 #include "files/IoHalt.h"
 #include "options/OptionCatalogue.h"
 #include "options/OptionTable.h"
-#include "options/TextHelpers.h"
+#include "text/Text.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ struct ByteRules {
     ByteRules() {
         for (int c = 0; c < 256; ++c) {
             const char letter = static_cast<char>(c);
-            if (options::UpperCaseChar(letter) != letter) Flags[c] = Lower;
+            if (text::UpperCaseChar(letter) != letter) Flags[c] = Lower;
         }
         Flags[0x0D] = LineEnd;
         Flags[0x1A] = TextEnd;

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "options/TextHelpers.h"
+#include "text/Text.h"
 
 namespace {
 
@@ -79,11 +79,11 @@ std::string Printable(std::string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > options::MaxTextLength) return -1;  // texts never hold more
+    if (size > text::MaxTextLength) return -1;  // texts never hold more
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
     const Expected want = Reference(text);
-    const options::NumberConversion got = options::ConvertNumber(text);
+    const text::NumberConversion got = text::ConvertNumber(text);
     if (got.Ok != want.Ok || got.Value != want.Value || (!want.Ok && got.ErrorPosition != want.ErrorPosition)) {
         Mismatch("ConvertNumber", text, want, got.Ok, got.Value, got.ErrorPosition);
     }
@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (!trimmed.empty() && trimmed.back() == ' ') trimmed.remove_suffix(1);
     const Expected wantInteger = Reference(trimmed);
     std::int16_t target = 12345;
-    const bool ok = options::TextToInteger(text, target);
+    const bool ok = text::TextToInteger(text, target);
     const int wantTarget = wantInteger.Ok ? wantInteger.Value : wantInteger.ErrorPosition;
     if (ok != wantInteger.Ok || target != wantTarget) {
         Mismatch("TextToInteger", text, wantInteger, ok, ok ? target : 0, ok ? 0 : target);

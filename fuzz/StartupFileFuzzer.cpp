@@ -12,7 +12,7 @@
 #include "options/OptionKind.h"
 #include "options/OptionTable.h"
 #include "options/StartupFile.h"
-#include "options/TextHelpers.h"
+#include "text/Text.h"
 
 namespace {
 

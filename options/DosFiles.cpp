@@ -19,7 +19,7 @@
 #include <optional>
 #include <system_error>
 
-#include "options/TextHelpers.h"
+#include "text/Text.h"
 
 namespace options {
 namespace {
@@ -652,7 +652,7 @@ bool TextReader::ReadLine(std::string& line) {
         const char* begin = data_ + position_;
         const char* end = data_ + filled_;
         const char* stop = NextStop();
-        const std::size_t room = MaxTextLength - std::min(line.size(), MaxTextLength);
+        const std::size_t room = text::MaxTextLength - std::min(line.size(), text::MaxTextLength);
         line.append(begin, std::min(static_cast<std::size_t>(stop - begin), room));
         position_ += static_cast<std::size_t>(stop - begin);
         if (stop != end) {
@@ -673,7 +673,7 @@ bool TextReader::ReadLine(std::string_view& text, std::string& line) {
     }
     const char* begin = data_ + position_;
     const char* stop = NextStop();
-    text = std::string_view(begin, std::min(static_cast<std::size_t>(stop - begin), MaxTextLength));
+    text = std::string_view(begin, std::min(static_cast<std::size_t>(stop - begin), text::MaxTextLength));
     position_ += static_cast<std::size_t>(stop - begin);
     // The end of the bytes closes the last line; nothing after it can fail.
     return stop == data_ + filled_ || AtLineEnd(line);

@@ -145,7 +145,7 @@ constexpr std::size_t LeftoverRandomLength = 12;
 void RemoveLeftovers(const std::string& directory, unsigned owner);
 
 // A text file read line by line: a line ends at CR, CR LF or LF; Ctrl-Z ends
-// the text; only the first MaxTextLength characters of a line are kept. The
+// the text; only the first text::MaxTextLength characters of a line are kept. The
 // same lines can come from bytes in memory, as if they were the file's.
 class TextReader {
 public:

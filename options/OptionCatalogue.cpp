@@ -6,7 +6,7 @@
 
 #include "options/DosFiles.h"
 #include "options/OptionKind.h"
-#include "options/TextHelpers.h"
+#include "text/Text.h"
 
 namespace options {
 namespace {
@@ -95,7 +95,7 @@ void LoadOptionCatalogueBytes(OptionTable& table, std::string_view bytes) {
 // of instructions.
 void ParseOptionLine(std::string_view line, OptionEntry& entry) {
     const char* rest = line.data();
-    const char* const end = rest + std::min(line.size(), MaxTextLength);
+    const char* const end = rest + std::min(line.size(), text::MaxTextLength);
 
     // Without a comma there is no Name, and the kind is the line's first character.
     const char* comma = CommaIn(rest, end);
@@ -103,16 +103,16 @@ void ParseOptionLine(std::string_view line, OptionEntry& entry) {
         entry.Name.clear();
     } else {
         // Cut, then upper-cased in place: the letters map one to one.
-        const std::string_view name = TrimmedView(std::string_view(rest, static_cast<std::size_t>(comma - rest)));
+        const std::string_view name = text::TrimmedView(std::string_view(rest, static_cast<std::size_t>(comma - rest)));
         entry.Name.assign(name.data(), std::min(name.size(), NameLength));
         for (char *c = entry.Name.data(), *nameEnd = c + entry.Name.size(); c != nameEnd; ++c) {
-            *c = UpperCaseChar(*c);
+            *c = text::UpperCaseChar(*c);
         }
         rest = comma + 1;
     }
 
     // Nothing after the first comma gives a blank, which is no kind of value.
-    entry.Kind = rest == end ? ' ' : UpperCaseChar(*rest);
+    entry.Kind = rest == end ? ' ' : text::UpperCaseChar(*rest);
     if (comma = CommaIn(rest, end); comma != end) {
         rest = comma + 1;
     }

@@ -1,6 +1,6 @@
 #include "options/OptionKind.h"
 
-#include "options/TextHelpers.h"
+#include "text/Text.h"
 
 namespace options {
 namespace {
@@ -42,7 +42,7 @@ void SetDefaultValue(OptionEntry& entry) {
 bool StartupLine(const OptionEntry& entry, std::string& line) {
     switch (KindOf(entry.Kind)) {
     case ValueKind::Number:
-        line = entry.Name + " " + IntegerToText(entry.Value);
+        line = entry.Name + " " + text::IntegerToText(entry.Value);
         return entry.Value != 0;
     case ValueKind::Switch:
         line = entry.Name;
@@ -59,7 +59,7 @@ bool ApplyStartupLine(OptionEntry& entry, std::string_view afterName) {
         while (!afterName.empty() && afterName.back() == ' ') {
             afterName.remove_suffix(1);
         }
-        const NumberConversion conversion = ConvertNumber(afterName);
+        const text::NumberConversion conversion = text::ConvertNumber(afterName);
         if (conversion.Ok) {
             entry.Value = conversion.Value;
         }
@@ -87,13 +87,13 @@ void SetSwitch(OptionEntry& entry, bool on) {
 }
 
 std::string PlainValueText(const OptionEntry& entry) {
-    return KindOf(entry.Kind) == ValueKind::Number ? IntegerToText(entry.Value) : ValueText(entry);
+    return KindOf(entry.Kind) == ValueKind::Number ? text::IntegerToText(entry.Value) : ValueText(entry);
 }
 
 std::string ValueText(const OptionEntry& entry) {
     switch (KindOf(entry.Kind)) {
     case ValueKind::Number:
-        return entry.Value == 0 ? "Default" : IntegerToText(entry.Value);
+        return entry.Value == 0 ? "Default" : text::IntegerToText(entry.Value);
     case ValueKind::Switch:
         return IsOn(entry) ? "Yes" : "No";
     case ValueKind::None:

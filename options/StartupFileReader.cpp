@@ -6,7 +6,7 @@
 #include "options/DosFiles.h"
 #include "options/OptionKind.h"
 #include "options/StartupFile.h"
-#include "options/TextHelpers.h"
+#include "text/Text.h"
 
 namespace options {
 namespace {
@@ -17,12 +17,12 @@ constexpr std::size_t MaxReservedNodes = 1024;
 int ApplyLines(OptionTable& table, const StartupNameIndex& index, TextReader& reader) {
     int notKept = 0;
     std::string line;
-    line.reserve(MaxTextLength);  // one allocation for the longest line
+    line.reserve(text::MaxTextLength);  // one allocation for the longest line
     while (reader.ReadLine(line)) {
         for (char& c : line) {
-            c = UpperCaseChar(c);
+            c = text::UpperCaseChar(c);
         }
-        const std::string_view normalised = TrimmedView(line);
+        const std::string_view normalised = text::TrimmedView(line);
         if (normalised.empty()) {
             continue;
         }

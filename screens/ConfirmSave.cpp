@@ -1,5 +1,5 @@
 // The question whether to save the changes, answered by Y or N alone.
-#include "options/TextHelpers.h"
+#include "text/Text.h"
 #include "screens/ConsoleCheck.h"
 #include "screens/Screens.h"
 
@@ -14,7 +14,7 @@ bool ConfirmSave(textui::TextUi& ui, std::string_view question) {
     // typed characters, so Shift+F6 (59h 'Y') answers yes.
     char c = 0;
     do {
-        c = options::UpperCaseChar(static_cast<char>(textui::ReadKeyChar(ui)));
+        c = text::UpperCaseChar(static_cast<char>(textui::ReadKeyChar(ui)));
     } while (c != 'Y' && c != 'N');
     textui::FreeTextWindow(textui::RemoveTopWindow(ui));
     return c == 'Y';

@@ -1,7 +1,7 @@
 // The key loop: letters select options, F9/F10, the arrows and PgUp/PgDn turn
 // pages, Home and End jump to the first and the last page, ESC ends.
 #include "options/OptionKind.h"
-#include "options/TextHelpers.h"
+#include "text/Text.h"
 #include "screens/Screens.h"
 
 namespace screens {
@@ -47,7 +47,7 @@ void EditOptions(ScreenState& state, textui::TextUi& ui, options::OptionTable& t
     do {
         DrawOptionPage(ui, table, currentPage);
         ReadBiosKey(state, ui);
-        const auto c = static_cast<std::uint8_t>(options::UpperCaseChar(static_cast<char>(state.KeyChar)));
+        const auto c = static_cast<std::uint8_t>(text::UpperCaseChar(static_cast<char>(state.KeyChar)));
         const int last = table.LastOption();
         if (c >= 'A' && c <= 'N') {
             // A letter past the last entry names nothing and changes nothing.

@@ -1,7 +1,7 @@
 // The standing screen: title, options and instructions windows.
 #include <string>
 
-#include "options/TextHelpers.h"
+#include "text/Text.h"
 #include "screens/ConsoleCheck.h"
 #include "screens/Screens.h"
 
@@ -14,7 +14,7 @@ constexpr int InstructionWidth = 75;
 
 void OpenFramedWindow(textui::TextUi& ui, int x1, int y1, int x2, int y2, std::string_view header,
                       textui::TextWindow*& window) {
-    const std::string_view copied = header.substr(0, options::MaxTextLength);
+    const std::string_view copied = header.substr(0, text::MaxTextLength);
     ui.MonoColourMapping = true;
     auto created = textui::CreateTextWindow(ui, x1, y1, x2, y2, true, false, true, BodyAttr, FrameAttr, HeaderAttr,
                                             copied);

@@ -1,7 +1,7 @@
 // The dialog that reads a number option's new value.
 #include <string>
 
-#include "options/TextHelpers.h"
+#include "text/Text.h"
 #include "screens/ConsoleCheck.h"
 #include "screens/Screens.h"
 
@@ -17,7 +17,7 @@ std::int16_t NumberEntry(textui::TextUi& ui, std::string_view prompt, std::strin
         CheckedWrite(ui, prompt, files::HaltPlace::NumberPromptWrite);
         const std::string line = CheckedReadLine(ui, files::HaltPlace::NumberLineRead);
         // Converted as typed: a trailing blank makes the line invalid.
-        const options::NumberConversion number = options::ConvertNumber(line);
+        const text::NumberConversion number = text::ConvertNumber(line);
         textui::FreeTextWindow(textui::RemoveTopWindow(ui));
         if (line.empty()) {
             return 0;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "options/OptionKind.h"
-#include "options/TextHelpers.h"
+#include "text/Text.h"
 #include "screens/Screens.h"
 
 namespace screens {
@@ -49,7 +49,7 @@ void DrawOptionPage(textui::TextUi& ui, const options::OptionTable& table, std::
     const int last = table.LastOption();
     const int pageCount = last / OptionsPerPage + 1;
     const std::string indicator =
-        "Page " + options::IntegerToText(page + 1) + "/" + options::IntegerToText(pageCount);
+        "Page " + text::IntegerToText(page + 1) + "/" + text::IntegerToText(pageCount);
     textui::WriteOnScreen(ui, indicator, IndicatorRow, IndicatorColumn, IndicatorAttr);
 
     // WriteInWindow does not stop at the window's edge; nothing written here may pass it.

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "options/StartupFile.h"
-#include "options/TextHelpers.h"
+#include "text/Text.h"
 #include "tests/options/HaltOf.h"
 #include "tests/support/TempDirectory.h"
 
@@ -175,7 +175,7 @@ std::string RandomName(std::mt19937& random) {
     std::uniform_int_distribution<int> byte(33, 255);
     while (static_cast<int>(name.size()) < length) {
         const char c = static_cast<char>(byte(random));
-        if (c != ',' && options::UpperCaseChar(c) == c) {
+        if (c != ',' && text::UpperCaseChar(c) == c) {
             name += c;
         }
     }

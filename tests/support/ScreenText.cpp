@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "textui/Cp437.h"
+#include "text/Cp437.h"
 
 namespace support {
 
@@ -12,7 +12,7 @@ std::string Run(const textui::Screen& screen, int column, int row, int length) {
     std::string text;
     const int last = std::min(column + length - 1, textui::ScreenColumns);
     for (int c = column; c <= last; ++c) {
-        textui::AppendUtf8(text, textui::Cp437Glyph(static_cast<std::uint8_t>(screen.At(c, row).Char)));
+        text::AppendUtf8(text, text::Cp437Glyph(static_cast<std::uint8_t>(screen.At(c, row).Char)));
     }
     return text;
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "textui/Cp437.h"
+#include "text/Cp437.h"
 
 namespace textui {
 
@@ -447,7 +447,7 @@ KeyDecoder::Step KeyDecoder::DecodeText(std::string_view bytes, bool flush) cons
     const auto asKey = [](char32_t codePoint) -> std::optional<KeyCode> {
         // The glyphs code page 437 shows for control codes ("←" is ESC's) are
         // not typed characters: taken as keys they would act as ESC or Enter.
-        const auto byte = UnicodeToCp437(codePoint);
+        const auto byte = text::UnicodeToCp437(codePoint);
         if (byte && *byte >= 0x80) return KeyCode{*byte, 0};
         return std::nullopt;
     };

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "textui/Cp437.h"
+#include "text/Cp437.h"
 
 namespace textui {
 
@@ -121,10 +121,10 @@ ScreenWriter::Glyph ScreenWriter::MakeGlyph(char cell) const {
     const auto byte = static_cast<std::uint8_t>(cell);
     if (byte >= 0x20 && byte < 0x7F) return {std::string(1, cell), false};
     if (byte == 0x00) return {" ", false};
-    const char32_t codePoint = Cp437Glyph(byte);
+    const char32_t codePoint = text::Cp437Glyph(byte);
     if (caps_.Charset == OutputCharset::Utf8) {
         Glyph glyph;
-        AppendUtf8(glyph.Bytes, codePoint);
+        text::AppendUtf8(glyph.Bytes, codePoint);
         return glyph;
     }
     if (caps_.Charset == OutputCharset::Latin1 && codePoint >= 0xA0 && codePoint <= 0xFF) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace textui {
+namespace text {
 
 // The code point of a byte, one-to-one over all 256 bytes. The control range
 // 01h-1Fh and 7Fh are the PC's glyphs (01h is U+263A, 7Fh is U+2302); 00h is
@@ -30,4 +30,4 @@ std::string Cp437ToUtf8(std::string_view cp437);
 // well-formed UTF-8 or holds a character the code page lacks.
 std::optional<std::string> Utf8ToCp437(std::string_view utf8);
 
-}  // namespace textui
+}  // namespace text

@@ -4,12 +4,12 @@
 #include <string>
 #include <utility>
 
-#include "textui/Cp437.h"
+#include "text/Cp437.h"
 
 namespace {
 
-using textui::Cp437ToUnicode;
-using textui::UnicodeToCp437;
+using text::Cp437ToUnicode;
+using text::UnicodeToCp437;
 
 TEST(Cp437, EveryByteRoundTripsThroughUnicode) {
     for (int byte = 0; byte < 256; ++byte) {
@@ -46,14 +46,14 @@ TEST(Cp437, CodePointsOutsideTheTableHaveNoByte) {
 }
 
 TEST(Cp437, RendersTextAsUtf8WithNulAsBlank) {
-    EXPECT_EQ(textui::Cp437ToUtf8("A\x01\xC4\x82\x7F"), "A☺─é⌂");
-    EXPECT_EQ(textui::Cp437ToUtf8(std::string("x\0y", 3)), "x y");
-    EXPECT_EQ(textui::Cp437ToUtf8("\xD5\xCD\xB8"), "╒═╕");
+    EXPECT_EQ(text::Cp437ToUtf8("A\x01\xC4\x82\x7F"), "A☺─é⌂");
+    EXPECT_EQ(text::Cp437ToUtf8(std::string("x\0y", 3)), "x y");
+    EXPECT_EQ(text::Cp437ToUtf8("\xD5\xCD\xB8"), "╒═╕");
 }
 
 TEST(Cp437, AppendsUtf8OfEveryLength) {
     std::string out;
-    for (const char32_t codePoint : {U'A', U'é', U'═', U'\U0001F600'}) textui::AppendUtf8(out, codePoint);
+    for (const char32_t codePoint : {U'A', U'é', U'═', U'\U0001F600'}) text::AppendUtf8(out, codePoint);
     EXPECT_EQ(out, "Aé═\xF0\x9F\x98\x80");
 }
 
@@ -61,7 +61,7 @@ TEST(Cp437, ReadsUtf8BackIntoTheCodePage) {
     // Every byte's glyph comes back as the byte (00h aside: its glyph is a blank).
     std::string all;
     for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
-    EXPECT_EQ(textui::Utf8ToCp437(textui::Cp437ToUtf8(all)), all);
+    EXPECT_EQ(text::Utf8ToCp437(text::Cp437ToUtf8(all)), all);
 
     const std::pair<std::string_view, std::optional<std::string>> cases[] = {
         {"", ""},
@@ -80,7 +80,7 @@ TEST(Cp437, ReadsUtf8BackIntoTheCodePage) {
     };
     for (const auto& [utf8, cp437] : cases) {
         SCOPED_TRACE(testing::PrintToString(std::string(utf8)));
-        EXPECT_EQ(textui::Utf8ToCp437(utf8), cp437);
+        EXPECT_EQ(text::Utf8ToCp437(utf8), cp437);
     }
 }
 

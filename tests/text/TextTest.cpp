@@ -2,12 +2,12 @@
 
 #include <map>
 
-#include "options/TextHelpers.h"
+#include "text/Text.h"
 
 namespace {
 
-using options::ConvertNumber;
-using options::TextToInteger;
+using text::ConvertNumber;
+using text::TextToInteger;
 
 TEST(TrimText, RemovesControlCharactersAndBlanksAtBothEndsOnly) {
     struct Case {
@@ -25,7 +25,7 @@ TEST(TrimText, RemovesControlCharactersAndBlanksAtBothEndsOnly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Text);
-        EXPECT_EQ(options::TrimText(c.Text), c.Trimmed);
+        EXPECT_EQ(text::TrimText(c.Text), c.Trimmed);
     }
 }
 
@@ -42,9 +42,9 @@ TEST(UpperCaseChar, FollowsCodePage437AndLeavesEverythingElse) {
     for (int c = 0; c < 256; ++c) {
         SCOPED_TRACE(c);
         const int expected = changed.count(c) != 0 ? changed[c] : c;
-        EXPECT_EQ(static_cast<unsigned char>(options::UpperCaseChar(static_cast<char>(c))), expected);
+        EXPECT_EQ(static_cast<unsigned char>(text::UpperCaseChar(static_cast<char>(c))), expected);
     }
-    EXPECT_EQ(options::UpperCaseText("ask\x81" "ber 1,x"), "ASK\x9A" "BER 1,X");
+    EXPECT_EQ(text::UpperCaseText("ask\x81" "ber 1,x"), "ASK\x9A" "BER 1,X");
 }
 
 TEST(ConvertNumber, AcceptsSignsHexAndWrapsToSixteenBits) {
@@ -61,7 +61,7 @@ TEST(ConvertNumber, AcceptsSignsHexAndWrapsToSixteenBits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Text);
-        const options::NumberConversion result = ConvertNumber(c.Text);
+        const text::NumberConversion result = ConvertNumber(c.Text);
         EXPECT_TRUE(result.Ok);
         EXPECT_EQ(result.Value, c.Value);
     }
@@ -81,7 +81,7 @@ TEST(ConvertNumber, FailsAtTheFirstCharacterThatBreaksTheRule) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Text);
-        const options::NumberConversion result = ConvertNumber(c.Text);
+        const text::NumberConversion result = ConvertNumber(c.Text);
         EXPECT_FALSE(result.Ok);
         EXPECT_EQ(result.Value, 0);
         EXPECT_EQ(result.ErrorPosition, c.Position);
@@ -110,8 +110,8 @@ TEST(IntegerToText, WritesPlainDecimal) {
     const std::pair<long long, const char*> cases[] = {
         {0, "0"}, {7, "7"}, {-5, "-5"}, {32767, "32767"}, {-32768, "-32768"}, {100000, "100000"},
     };
-    for (const auto& [number, text] : cases) {
-        EXPECT_EQ(options::IntegerToText(number), text);
+    for (const auto& [number, written] : cases) {
+        EXPECT_EQ(text::IntegerToText(number), written);
     }
 }
 

@@ -1,8 +1,8 @@
-#include "options/TextHelpers.h"
+#include "text/Text.h"
 
 #include <array>
 
-namespace options {
+namespace text {
 namespace {
 
 constexpr bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= 32; }
@@ -131,4 +131,4 @@ std::string IntegerToText(long long n) {
     return std::to_string(n);
 }
 
-}  // namespace options
+}  // namespace text

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace options {
+namespace text {
 
 constexpr std::size_t MaxTextLength = 255;
 
@@ -34,4 +34,4 @@ bool TextToInteger(std::string_view text, std::int16_t& target);
 
 std::string IntegerToText(long long n);
 
-}  // namespace options
+}  // namespace text

@@ -1,11 +1,11 @@
-#include "textui/Cp437.h"
+#include "text/Cp437.h"
 
 #include <algorithm>
 #include <array>
 #include <cassert>
 #include <utility>
 
-namespace textui {
+namespace text {
 
 namespace {
 
@@ -138,4 +138,4 @@ std::optional<std::string> Utf8ToCp437(std::string_view utf8) {
     return out;
 }
 
-}  // namespace textui
+}  // namespace text
