@@ -96,6 +96,8 @@ std::string EditorBusyLine(const options::EditorBusy& busy) {
 
 void RunSequence(Session& session, int argc, const char* const* argv) {
     textui::TextUi& ui = session.Ui;
+    // Every window of the run is mapped to monochrome on a display without colours.
+    ui.MonoColourMapping = true;
     textui::SetTextColour(ui, 15);
     textui::SetTextBackground(ui, 0);
     session.StartupFileName = SettleStartupFileName(argc, argv);

@@ -6,8 +6,7 @@
 namespace screens {
 
 bool ConfirmSave(textui::TextUi& ui, std::string_view question) {
-    textui::TextWindow* dialog = nullptr;
-    OpenFramedWindow(ui, 10, 10, 70, 15, "Changes Made", dialog);
+    OpenFramedWindow(ui, 10, 10, 70, 15, "Changes Made");
     textui::MoveCursor(ui, 3, 2);
     CheckedWrite(ui, question, files::HaltPlace::SaveQuestionWrite);
     // A key without a character gives 0 and then its scan code; both count as

@@ -36,18 +36,17 @@ void SelectOption(ScreenState& state, textui::TextUi& ui, options::OptionEntry& 
 
 }  // namespace
 
-void ReadBiosKey(ScreenState& state, textui::TextUi& ui) {
-    const textui::KeyCode key = textui::ReadBiosKeyCode(ui);
-    state.KeyChar = key.Char;
-    state.KeyScan = key.Scan;
-}
+textui::KeyCode ReadBiosKey(textui::TextUi& ui) { return textui::ReadBiosKeyCode(ui); }
 
 void EditOptions(ScreenState& state, textui::TextUi& ui, options::OptionTable& table) {
     std::int16_t currentPage = 0;
+    textui::KeyCode key;
     do {
         DrawOptionPage(ui, table, currentPage);
-        ReadBiosKey(state, ui);
-        const auto c = static_cast<std::uint8_t>(text::UpperCaseChar(static_cast<char>(state.KeyChar)));
+        // Not under the I/O check: the page is no console write.
+        textui::PresentScreen(ui);
+        key = ReadBiosKey(ui);
+        const auto c = static_cast<std::uint8_t>(text::UpperCaseChar(static_cast<char>(key.Char)));
         const int last = table.LastOption();
         if (c >= 'A' && c <= 'N') {
             // A letter past the last entry names nothing and changes nothing.
@@ -56,7 +55,7 @@ void EditOptions(ScreenState& state, textui::TextUi& ui, options::OptionTable& t
                 SelectOption(state, ui, table[index]);
             }
         } else if (c == 0) {
-            switch (state.KeyScan) {
+            switch (key.Scan) {
             case textui::scan::F9:
             case textui::scan::Left:
             case textui::scan::PageUp:
@@ -78,7 +77,7 @@ void EditOptions(ScreenState& state, textui::TextUi& ui, options::OptionTable& t
                 break;
             }
         }
-    } while (state.KeyChar != EscChar);
+    } while (key.Char != EscChar);
 }
 
 }  // namespace screens

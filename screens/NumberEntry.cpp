@@ -11,8 +11,7 @@ std::int16_t NumberEntry(textui::TextUi& ui, std::string_view prompt, std::strin
     std::string header = "Number Entry for ";
     header += name;
     for (;;) {
-        textui::TextWindow* dialog = nullptr;
-        OpenFramedWindow(ui, 10, 10, 70, 15, header, dialog);
+        OpenFramedWindow(ui, 10, 10, 70, 15, header);
         textui::MoveCursor(ui, 3, 2);
         CheckedWrite(ui, prompt, files::HaltPlace::NumberPromptWrite);
         const std::string line = CheckedReadLine(ui, files::HaltPlace::NumberLineRead);

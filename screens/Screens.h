@@ -23,24 +23,22 @@ constexpr std::string_view TitleLine = "VANTO Configuation Program 1.3";
 constexpr std::string_view NumberPrompt = "Input Value (Press ENTER for default)-";
 
 struct ScreenState {
-    textui::TextWindow* TitleWindow = nullptr;
-    textui::TextWindow* InstructionsWindow = nullptr;
-    textui::TextWindow* OptionsWindow = nullptr;
     bool ChangesMade = false;
-    std::uint8_t KeyChar = 0;
-    std::uint8_t KeyScan = 0;
 };
 
-// Every window of the program opens here: frame 2Eh, header 4Eh, body 0Fh.
-void OpenFramedWindow(textui::TextUi& ui, int x1, int y1, int x2, int y2, std::string_view header,
-                      textui::TextWindow*& window);
+// Every window of the program opens here: frame 2Eh, header 4Eh, body 0Fh,
+// mapped as the run's MonoColourMapping says. Gives the window now on top,
+// or null when it could not be made.
+textui::TextWindow* OpenFramedWindow(textui::TextUi& ui, int x1, int y1, int x2, int y2, std::string_view header);
 std::string CenterText(std::string_view text, int width);
 // Throws files::IoHalt when an instruction line cannot be written.
 void BuildMainScreen(ScreenState& state, textui::TextUi& ui);
 
 void DrawOptionPage(textui::TextUi& ui, const options::OptionTable& table, std::int16_t page);
 
-void ReadBiosKey(ScreenState& state, textui::TextUi& ui);
+// The key loop's own reading: the next key straight from the keyboard, with
+// no present; the loop presents before it asks. Throws textui::CtrlBreak.
+textui::KeyCode ReadBiosKey(textui::TextUi& ui);
 void EditOptions(ScreenState& state, textui::TextUi& ui, options::OptionTable& table);
 
 std::int16_t NumberEntry(textui::TextUi& ui, std::string_view prompt, std::string_view name);

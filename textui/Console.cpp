@@ -165,7 +165,6 @@ std::uint8_t ReadKeyChar(TextUi& ui) {
 
 KeyCode ReadBiosKeyCode(TextUi& ui) {
     assert(ui.Io != nullptr);
-    PresentScreen(ui);
     // A break ends the run here too: one the operator took as ignored would
     // otherwise throw away every edit made after it.
     CheckBreak(ui);

@@ -88,7 +88,8 @@ std::optional<std::string> ReadLine(TextUi& ui);
 // then its scan code. Throws CtrlBreak.
 std::uint8_t ReadKeyChar(TextUi& ui);
 
-// Presents the screen, then a whole key from the keyboard. Throws CtrlBreak.
+// A whole key from the keyboard; shows nothing, so the caller presents first
+// what the key answers. Throws CtrlBreak.
 KeyCode ReadBiosKeyCode(TextUi& ui);
 
 // Shows the model now. False when the output failed.

@@ -27,16 +27,24 @@ const std::string Catalogue =
 const std::string OldStartup = "NODES 4\r\nALIASES\r\nOBSOLETE\r\n";
 
 // Lends the test's headless backend to the run, so the test can read the
-// last screen after driver::Main has given its terminal back.
+// last screen, and the one shown when the first key was read, after
+// driver::Main has given its terminal back.
 class LentBackend : public textui::Backend {
 public:
-    explicit LentBackend(textui::HeadlessBackend& backend) : backend_(backend) {}
+    LentBackend(textui::HeadlessBackend& backend, bool monochrome, std::optional<textui::Screen>& atFirstKey)
+        : backend_(backend), monochrome_(monochrome), atFirstKey_(atFirstKey) {}
     bool Present(const textui::Screen& screen) override { return backend_.Present(screen); }
-    std::optional<KeyCode> ReadKey(bool stopOnBreak) override { return backend_.ReadKey(stopOnBreak); }
+    std::optional<KeyCode> ReadKey(bool stopOnBreak) override {
+        if (!atFirstKey_) atFirstKey_ = backend_.Presented();
+        return backend_.ReadKey(stopOnBreak);
+    }
     bool BreakPending() override { return backend_.BreakPending(); }
+    bool Monochrome() const override { return monochrome_; }
 
 private:
     textui::HeadlessBackend& backend_;
+    bool monochrome_;
+    std::optional<textui::Screen>& atFirstKey_;
 };
 
 struct RunResult {
@@ -48,13 +56,15 @@ struct RunResult {
 class DriverRun : public support::TempDirectory {
 protected:
     textui::HeadlessBackend Keys;
+    bool Monochrome = false;
+    std::optional<textui::Screen> AtFirstKey;
 
     RunResult Run(std::vector<const char*> args) {
         args.insert(args.begin(), "vnconfig");
         std::ostringstream out;
         std::ostringstream err;
         RunResult result;
-        result.ExitCode = driver::Main([this] { return std::make_unique<LentBackend>(Keys); },
+        result.ExitCode = driver::Main([this] { return std::make_unique<LentBackend>(Keys, Monochrome, AtFirstKey); },
                                        static_cast<int>(args.size()), args.data(), out, err);
         result.Out = out.str();
         result.Err = err.str();
@@ -153,6 +163,20 @@ TEST_F(DriverRun, EscWithoutChangeAsksNothing) {
     for (int row = 1; row <= textui::ScreenRows; ++row) EXPECT_EQ(PresentedRow(row), std::string(80, ' '));
     EXPECT_EQ(Keys.Presented().CursorRow, 1);
     EXPECT_EQ(Keys.Presented().CursorColumn, 1);
+}
+
+TEST_F(DriverRun, MonochromeDisplayShowsEveryWindowInMonochrome) {
+    WriteFile("Vnconfig.dat", Catalogue);
+    Keys.QueueKey(Esc);
+    Monochrome = true;
+
+    EXPECT_EQ(Run({}).ExitCode, 0);
+
+    ASSERT_TRUE(AtFirstKey);
+    EXPECT_EQ(AtFirstKey->At(1, 4).Attr, 0x70);   // frame, 2Eh in colour
+    EXPECT_EQ(AtFirstKey->At(34, 4).Attr, 0x70);  // header, 4Eh in colour
+    EXPECT_EQ(AtFirstKey->At(8, 5).Attr, 0x0F);   // option line
+    EXPECT_EQ(AtFirstKey->At(1, 1).Attr, 0x70);   // the title window's frame
 }
 
 TEST_F(DriverRun, AnswerNLeavesTheFilesAlone) {

@@ -72,6 +72,22 @@ TEST_F(KeyLoop, PagingKeysCycleThroughThePages) {
     ui.Io = &keys;
 }
 
+TEST_F(KeyLoop, EachKeyIsReadWithItsPageShown) {
+    struct Recording : textui::HeadlessBackend {
+        std::vector<std::string> Shown;
+        std::optional<textui::KeyCode> ReadKey(bool stopOnBreak) override {
+            Shown.push_back(TextAt(Presented(), 70, 19, 8));
+            return HeadlessBackend::ReadKey(stopOnBreak);
+        }
+    } recording;
+    ui.Io = &recording;
+    for (const auto& key : {F10, F10, F10, Esc}) recording.QueueKey(key);
+    table = MakeTable(40);
+    screens::EditOptions(state, ui, table);
+    ui.Io = &keys;
+    EXPECT_EQ(recording.Shown, (std::vector<std::string>{"Page 1/3", "Page 2/3", "Page 3/3", "Page 1/3"}));
+}
+
 // PgDn and PgUp are F10 and F9; Home is the first page, End the one F9 shows from it.
 TEST_F(KeyLoop, PageKeysActAsTheFunctionKeys) {
     const textui::KeyCode pageDown = ScanKey(textui::scan::PageDown);
@@ -237,7 +253,7 @@ TEST_F(KeyLoop, NumberOptionShowsTheNumberAndEnterAloneGivesDefault) {
     EXPECT_EQ(TextAt(ui, 63, 5, 6), "  -250");
     EXPECT_EQ(TextAt(ui, 63, 6, 9), "  Default");
     EXPECT_TRUE(state.ChangesMade);
-    EXPECT_EQ(ui.Stack.back().get(), state.OptionsWindow);
+    EXPECT_EQ(ui.Stack.back()->Outer, OptionsWindowRect);
 }
 
 TEST_F(KeyLoop, EscInTheNumberDialogBelongsToTheLine) {

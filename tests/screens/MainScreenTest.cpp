@@ -32,9 +32,9 @@ TEST_F(MainScreen, StandsThreeWindowsWithOptionsOnTop) {
 
     EXPECT_FALSE(state.ChangesMade);
     ASSERT_EQ(ui.Stack.size(), 3u);
-    EXPECT_EQ(ui.Stack[0].get(), state.TitleWindow);
-    EXPECT_EQ(ui.Stack[1].get(), state.InstructionsWindow);
-    EXPECT_EQ(ui.Stack[2].get(), state.OptionsWindow);
+    EXPECT_EQ(ui.Stack[0]->Outer, (textui::Rect{1, 1, 80, 3}));
+    EXPECT_EQ(ui.Stack[1]->Outer, (textui::Rect{1, 21, 80, 25}));
+    EXPECT_EQ(ui.Stack[2]->Outer, OptionsWindowRect);
     EXPECT_EQ(ui.Active, (textui::Rect{2, 5, 79, 19}));
     EXPECT_EQ(ui.TextAttribute, 0x0F);
     EXPECT_EQ(ui.Cells.CursorColumn, 2);
@@ -120,16 +120,14 @@ TEST_F(MainScreen, AFailedInstructionWriteHalts) {
         EXPECT_EQ(halt.ErrorNumber, 101);
         EXPECT_EQ(halt.Place, files::HaltPlace::InstructionsWrite);
     }
-    EXPECT_EQ(state.OptionsWindow, nullptr);
+    EXPECT_EQ(ui.Stack.size(), 2u);  // the options window never opened
 }
 
 TEST_F(MainScreen, FramedWindowIsBlankActiveAndCentresItsHeader) {
-    textui::TextWindow* dialog = nullptr;
-    screens::OpenFramedWindow(ui, 10, 10, 70, 15, "Changes Made", dialog);
+    const textui::TextWindow* dialog = screens::OpenFramedWindow(ui, 10, 10, 70, 15, "Changes Made");
 
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(ui.Stack.back().get(), dialog);
-    EXPECT_TRUE(ui.MonoColourMapping);
     EXPECT_EQ(ui.Active, (textui::Rect{11, 11, 69, 14}));
     EXPECT_EQ(ui.TextAttribute, 0x0F);
     EXPECT_EQ(ui.Cells.CursorColumn, 11);
@@ -143,9 +141,8 @@ TEST_F(MainScreen, FramedWindowIsBlankActiveAndCentresItsHeader) {
 }
 
 TEST_F(MainScreen, FramedWindowCutsAHeaderLongerThanItsInterior) {
-    textui::TextWindow* dialog = nullptr;
     const std::string header = std::string(59, 'h') + "CUT";
-    screens::OpenFramedWindow(ui, 10, 10, 70, 15, header, dialog);
+    screens::OpenFramedWindow(ui, 10, 10, 70, 15, header);
 
     EXPECT_EQ(TextAt(ui, 10, 10, 61), "\u2552" + std::string(59, 'h') + "\u2555");
 }

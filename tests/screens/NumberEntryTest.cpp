@@ -87,7 +87,7 @@ TEST_F(NumberEntry, PageUnderTheDialogComesBack) {
     EXPECT_EQ(ui.Cells.CursorRow, before.CursorRow);
     EXPECT_EQ(ui.Active, active);
     EXPECT_EQ(ui.TextAttribute, 0x0F);
-    EXPECT_EQ(ui.Stack.back().get(), state.OptionsWindow);
+    EXPECT_EQ(ui.Stack.back()->Outer, OptionsWindowRect);
 }
 
 TEST_F(NumberEntry, EscClearsTheTypedText) {

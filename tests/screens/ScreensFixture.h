@@ -22,6 +22,9 @@ inline const textui::KeyCode F10{0, textui::scan::F10};
 inline const textui::KeyCode Left{0, textui::scan::Left};
 inline const textui::KeyCode Right{0, textui::scan::Right};
 
+// The options window's outer rectangle, the top window while options are edited.
+inline const textui::Rect OptionsWindowRect{1, 4, 80, 20};
+
 inline textui::KeyCode CharKey(unsigned char c) { return {c, 0}; }
 inline textui::KeyCode ScanKey(std::uint8_t scan) { return {0, scan}; }
 
@@ -57,6 +60,7 @@ class ScreensTest : public ::testing::Test {
 protected:
     ScreensTest() {
         ui.Io = &keys;
+        ui.MonoColourMapping = true;  // as the run sets its screen up
         textui::SetTextColour(ui, 15);
         textui::SetTextBackground(ui, 0);
     }

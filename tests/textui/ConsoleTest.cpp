@@ -197,11 +197,7 @@ TEST_F(KeyReading, ScriptedTextArrivesWithPcScanCodes) {
     EXPECT_THROW(textui::ReadBiosKeyCode(ui), textui::KeysExhausted);
 }
 
-TEST_F(KeyReading, PresentsTheScreenBeforeWaiting) {
-    textui::WriteOnScreen(ui, "Page 1/1", 19, 70, 0x0B);
-    keys.QueueKey(F9);
-    EXPECT_EQ(textui::ReadBiosKeyCode(ui), F9);
-    EXPECT_EQ(TextAt(ui, 70, 19, 8), TextAt(keys.Presented(), 70, 19, 8));
+TEST_F(KeyReading, ReadKeyCharPresentsTheScreenBeforeWaiting) {
     textui::WriteOnScreen(ui, "Page 2/2", 19, 70, 0x0B);
     keys.QueueKey({'a', 0x1E});
     EXPECT_EQ(textui::ReadKeyChar(ui), 'a');
