@@ -37,7 +37,10 @@ Keys:
   Ctrl+C              end at once wherever pressed, saving nothing (exit
                       code 255)
 In the number entry window: a number (decimal, or $ and hex digits, an
-optional sign) and Enter; Enter alone is Default (0); ESC clears the line.
+optional sign) from -32768 to 32767 and Enter; Enter alone is Default (0);
+ESC clears the line, and on an empty line closes the window keeping the
+value. Its fourth row shows the value now and the range, or why the line
+before was refused.
 
 Terminal: at least 80x24 (row 25 holds only the lower edge of the
 Instructions frame). On a smaller one a notice waits for a resize; Ctrl+C

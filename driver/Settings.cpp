@@ -87,14 +87,6 @@ std::optional<bool> SwitchValue(std::string text) {
     return std::nullopt;
 }
 
-// The number entry window's syntax, but a number beyond 16 bits is refused, not wrapped.
-std::optional<std::int16_t> NumberValue(const std::string& text) {
-    if (text.empty()) return 0;
-    const text::NumberConversion number = text::ConvertNumber(text);
-    if (!number.Ok || number.Exact < -32768 || number.Exact > 32767) return std::nullopt;
-    return number.Value;
-}
-
 struct Assignment {
     std::size_t Index = 0;  // of the entry in the table
     std::int16_t Value = 0;
@@ -111,11 +103,12 @@ Assignment ParseAssignment(const options::OptionTable& table, const std::string&
         if (!on) throw UsageError{word + ": a switch takes Yes, No, Y, N, On, Off, 1 or 0"};
         options::SetSwitch(changed, *on);
     } else {
-        const std::optional<std::int16_t> number = NumberValue(text);
-        if (!number) {
-            throw UsageError{word + ": a number takes -32768 to 32767, in decimal or as $ and hex digits"};
+        const options::TypedNumber number = options::CheckTypedNumber(text);
+        if (number.Verdict != options::NumberVerdict::Taken) {
+            throw UsageError{word + ": a number takes " + std::string(options::NumberRangeText) +
+                             ", in decimal or as $ and hex digits"};
         }
-        changed.Value = *number;
+        changed.Value = number.Value;
     }
     return {static_cast<std::size_t>(&entry - table.Entries.data()), changed.Value};
 }

@@ -39,6 +39,8 @@ enum class HaltPlace : std::uint32_t {
     NumberPromptWrite = 0x0003'0020,
     NumberLineRead = 0x0003'0030,
     SaveQuestionWrite = 0x0003'0040,
+    FindPromptWrite = 0x0003'0050,
+    FindLineRead = 0x0003'0060,
     ClosingLineWrite = 0x0004'0010,
     StartupLink = 0x0005'0010,
     StartupIsCatalogue = 0x0005'0020,

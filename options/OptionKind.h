@@ -3,6 +3,7 @@
 // character an entry that is shown but has no value.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,25 @@ bool StartupLine(const OptionEntry& entry, std::string& line);
 // that is no number changes nothing. False when the setting is not kept as
 // written: a number that does not convert or does not fit in 16 bits.
 bool ApplyStartupLine(OptionEntry& entry, std::string_view afterName);
+
+// A number option's range; what lies outside is refused where a person
+// types the value, never wrapped.
+constexpr std::int16_t LowestNumber = -32768;
+constexpr std::int16_t HighestNumber = 32767;
+constexpr std::string_view NumberRangeText = "-32768 to 32767";
+
+enum class NumberVerdict { Taken, NotANumber, OutOfRange };
+
+struct TypedNumber {
+    NumberVerdict Verdict = NumberVerdict::NotANumber;
+    std::int16_t Value = 0;
+};
+
+// A typed number value, as the number entry window and --set take it: the
+// number conversion applied to the text as it stands (a trailing blank makes
+// it no number), an empty text is Default (0), and a number outside the range
+// is refused. The startup file's reader keeps its own low-16-bit rule.
+TypedNumber CheckTypedNumber(std::string_view text);
 
 // A switch flips between on and off; other entries stay as they are.
 void ToggleSwitch(OptionEntry& entry);

@@ -8,8 +8,8 @@ void CheckedWrite(textui::TextUi& ui, std::string_view text, files::HaltPlace pl
     }
 }
 
-std::string CheckedReadLine(textui::TextUi& ui, files::HaltPlace place) {
-    auto line = textui::ReadLine(ui);
+textui::LineOrLeave CheckedReadLine(textui::TextUi& ui, files::HaltPlace place) {
+    auto line = textui::ReadLineOrLeave(ui);
     if (!line) {
         throw files::IoHalt{ShortReadError, place, "console read failed"};
     }

@@ -16,7 +16,8 @@ constexpr int ShortReadError = files::ReadFault;
 // Writes through standard output; throws files::IoHalt when the write fails.
 void CheckedWrite(textui::TextUi& ui, std::string_view text, files::HaltPlace place);
 
-// Reads a line from standard input; throws files::IoHalt when the read fails.
-std::string CheckedReadLine(textui::TextUi& ui, files::HaltPlace place);
+// Reads a line from standard input, which ESC on an empty line leaves;
+// throws files::IoHalt when the read fails.
+textui::LineOrLeave CheckedReadLine(textui::TextUi& ui, files::HaltPlace place);
 
 }  // namespace screens

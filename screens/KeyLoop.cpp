@@ -25,9 +25,12 @@ void SelectOption(ScreenState& state, textui::TextUi& ui, options::OptionEntry& 
     case options::ValueKind::Switch:
         options::ToggleSwitch(entry);
         break;
-    case options::ValueKind::Number:
-        entry.Value = NumberEntry(ui, NumberPrompt, entry.Name);
+    case options::ValueKind::Number: {
+        const std::optional<std::int16_t> value = NumberEntry(ui, NumberPrompt, entry);
+        if (!value) return;  // left with ESC: nothing changed
+        entry.Value = *value;
         break;
+    }
     case options::ValueKind::None:
         break;
     }

@@ -1,29 +1,50 @@
 // The dialog that reads a number option's new value.
 #include <string>
 
-#include "text/Text.h"
+#include "options/OptionKind.h"
 #include "screens/ConsoleCheck.h"
 #include "screens/Screens.h"
 
 namespace screens {
 
-std::int16_t NumberEntry(textui::TextUi& ui, std::string_view prompt, std::string_view name) {
-    std::string header = "Number Entry for ";
-    header += name;
+namespace {
+
+// What a refused line was, for the fourth row of the window that reopens.
+std::string RefusalLine(const std::string& line, options::NumberVerdict verdict) {
+    const std::string why = verdict == options::NumberVerdict::OutOfRange
+                                ? " is outside " + std::string(options::NumberRangeText)
+                                : std::string(" is not a number");
+    const std::size_t room = DialogNoteWidth > why.size() ? DialogNoteWidth - why.size() : 0;
+    return line.substr(0, room) + why;
+}
+
+}  // namespace
+
+std::string NumberNowLine(const options::OptionEntry& entry) {
+    return "Now " + options::ValueText(entry) + "; 0 is Default; " + std::string(options::NumberRangeText);
+}
+
+void WriteDialogNote(textui::TextUi& ui, std::string_view note) {
+    textui::WriteInWindow(ui, note.substr(0, DialogNoteWidth), DialogNoteRow, DialogNoteColumn, BodyAttr);
+}
+
+std::optional<std::int16_t> NumberEntry(textui::TextUi& ui, std::string_view prompt,
+                                        const options::OptionEntry& entry) {
+    const std::string header = "Number Entry for " + entry.Name;
+    std::string note = NumberNowLine(entry);
     for (;;) {
         OpenFramedWindow(ui, 10, 10, 70, 15, header);
+        // Before the prompt, so a long typed line covers it as the echo runs on.
+        WriteDialogNote(ui, note);
         textui::MoveCursor(ui, 3, 2);
         CheckedWrite(ui, prompt, files::HaltPlace::NumberPromptWrite);
-        const std::string line = CheckedReadLine(ui, files::HaltPlace::NumberLineRead);
-        // Converted as typed: a trailing blank makes the line invalid.
-        const text::NumberConversion number = text::ConvertNumber(line);
+        const textui::LineOrLeave line = CheckedReadLine(ui, files::HaltPlace::NumberLineRead);
         textui::FreeTextWindow(textui::RemoveTopWindow(ui));
-        if (line.empty()) {
-            return 0;
-        }
-        if (number.Ok) {
-            return number.Value;
-        }
+        if (line.Left) return std::nullopt;
+        // Checked as typed: a trailing blank makes the line invalid.
+        const options::TypedNumber number = options::CheckTypedNumber(line.Text);
+        if (number.Verdict == options::NumberVerdict::Taken) return number.Value;
+        note = RefusalLine(line.Text, number.Verdict);
     }
 }
 

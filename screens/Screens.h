@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,7 +42,21 @@ void DrawOptionPage(textui::TextUi& ui, const options::OptionTable& table, std::
 textui::KeyCode ReadBiosKey(textui::TextUi& ui);
 void EditOptions(ScreenState& state, textui::TextUi& ui, options::OptionTable& table);
 
-std::int16_t NumberEntry(textui::TextUi& ui, std::string_view prompt, std::string_view name);
+// The dialogs' fourth row, where a note stands under the prompt (window row
+// and column; the room up to the right edge).
+constexpr int DialogNoteRow = 4;
+constexpr int DialogNoteColumn = 3;
+constexpr std::size_t DialogNoteWidth = 57;
+void WriteDialogNote(textui::TextUi& ui, std::string_view note);
+
+// "Now 4; 0 is Default; -32768 to 32767": the value as the page shows it, and the range.
+std::string NumberNowLine(const options::OptionEntry& entry);
+
+// The new value of a number option; nothing when ESC on an empty line left
+// the window, so the value stays. A refused line opens the window again
+// with the reason in its fourth row.
+std::optional<std::int16_t> NumberEntry(textui::TextUi& ui, std::string_view prompt,
+                                        const options::OptionEntry& entry);
 bool ConfirmSave(textui::TextUi& ui, std::string_view question);
 
 }  // namespace screens

@@ -121,6 +121,33 @@ std::uint8_t WaitKeyChar(TextUi& ui) {
     return key->Char;
 }
 
+std::optional<LineOrLeave> ReadLineUntil(TextUi& ui, bool escLeaves) {
+    std::string line;
+    ui.PendingScan.reset();
+    for (;;) {
+        if (!PresentScreen(ui)) return std::nullopt;
+        const std::uint8_t c = WaitKeyChar(ui);
+        if (c == 0) {
+            ui.PendingScan.reset();  // a function or cursor key: its scan code is no character
+        } else if (c == EnterKey) {
+            Echo(ui, "\r\n");
+            if (!PresentScreen(ui)) return std::nullopt;
+            return LineOrLeave{std::move(line), false};
+        } else if (c == BackspaceKey) {
+            if (!line.empty()) {
+                line.pop_back();
+                EraseBack(ui);
+            }
+        } else if (c == EscKey) {
+            if (escLeaves && line.empty()) return LineOrLeave{{}, true};
+            for (; !line.empty(); line.pop_back()) EraseBack(ui);
+        } else if (c >= 32 && c != DelChar && line.size() < LineInputLength) {
+            line += static_cast<char>(c);
+            Echo(ui, std::string_view(&line.back(), 1));
+        }
+    }
+}
+
 }  // namespace
 
 bool PresentScreen(TextUi& ui) { return ui.Io == nullptr || ui.Io->Present(ui.Cells); }
@@ -133,30 +160,12 @@ bool WriteText(TextUi& ui, std::string_view text) {
 }
 
 std::optional<std::string> ReadLine(TextUi& ui) {
-    std::string line;
-    ui.PendingScan.reset();
-    for (;;) {
-        if (!PresentScreen(ui)) return std::nullopt;
-        const std::uint8_t c = WaitKeyChar(ui);
-        if (c == 0) {
-            ui.PendingScan.reset();  // a function or cursor key: its scan code is no character
-        } else if (c == EnterKey) {
-            Echo(ui, "\r\n");
-            if (!PresentScreen(ui)) return std::nullopt;
-            return line;
-        } else if (c == BackspaceKey) {
-            if (!line.empty()) {
-                line.pop_back();
-                EraseBack(ui);
-            }
-        } else if (c == EscKey) {
-            for (; !line.empty(); line.pop_back()) EraseBack(ui);
-        } else if (c >= 32 && c != DelChar && line.size() < LineInputLength) {
-            line += static_cast<char>(c);
-            Echo(ui, std::string_view(&line.back(), 1));
-        }
-    }
+    std::optional<LineOrLeave> line = ReadLineUntil(ui, false);
+    if (!line) return std::nullopt;
+    return std::move(line->Text);
 }
+
+std::optional<LineOrLeave> ReadLineOrLeave(TextUi& ui) { return ReadLineUntil(ui, true); }
 
 std::uint8_t ReadKeyChar(TextUi& ui) {
     PresentScreen(ui);

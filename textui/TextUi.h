@@ -84,6 +84,14 @@ bool WriteText(TextUi& ui, std::string_view text);
 // the screen could not be shown while reading. Throws CtrlBreak.
 std::optional<std::string> ReadLine(TextUi& ui);
 
+// ReadLine, but ESC on an empty line ends it too: Left is then set. ESC on a
+// line with text still clears it.
+struct LineOrLeave {
+    std::string Text;
+    bool Left = false;
+};
+std::optional<LineOrLeave> ReadLineOrLeave(TextUi& ui);
+
 // Presents the screen, then a key's character; for a key without one, 0 and
 // then its scan code. Throws CtrlBreak.
 std::uint8_t ReadKeyChar(TextUi& ui);

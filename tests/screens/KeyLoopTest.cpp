@@ -272,6 +272,23 @@ TEST_F(KeyLoop, EscInTheNumberDialogBelongsToTheLine) {
     EXPECT_EQ(table[1].Value, 9);
 }
 
+TEST_F(KeyLoop, EscOnAnEmptyNumberLineKeepsTheValueAndMakesNoChange) {
+    table = MakeTable(2, '#');
+    table[0].Value = 4;
+    keys.QueueKey(CharKey('a'));
+    keys.QueueKey(Esc);
+    Edit({});
+    EXPECT_EQ(table[0].Value, 4);
+    EXPECT_FALSE(state.ChangesMade);
+    EXPECT_EQ(TextAt(ui, 63, 5, 3), "  4");
+
+    state.ChangesMade = true;  // an earlier change stays made
+    keys.QueueKey(CharKey('a'));
+    keys.QueueKey(Esc);
+    Edit({});
+    EXPECT_TRUE(state.ChangesMade);
+}
+
 TEST_F(KeyLoop, BreakOnThePageNowEndsAtOnceInsteadOfAtTheNumberPrompt) {
     table = MakeTable(1, 'Y');
     table.Entries.push_back({"NUMBER", "A number", '#', 0});

@@ -76,6 +76,13 @@ const std::vector<Shown> BreakAfterQuestion = {
     {10, 15, "╘" + support::Repeat("═", 59) + "╛"},
 };
 
+// A dialog with a note in its fourth row, screen row 14 from column 13 on.
+std::vector<Shown> WithNote(std::vector<Shown> dialog, const std::string& note)
+{
+    dialog.push_back({11, 14, "  " + note + std::string(57 - note.size(), ' '), 0x0F});
+    return dialog;
+}
+
 // The page as it was when the break came, "^C" over the start of its first line.
 const std::vector<Shown> BreakOnThePage = {
     {2, 5, "^C" + support::OptionLine('A', support::ComportText, "2").substr(2)},
@@ -213,6 +220,34 @@ const std::vector<RunCase> Cases = {
      .StderrHas = HotkeysNotKept,
      .After = With(SmallFiles,
                    {{"Startup.bak", support::SmallStartup}, {"Startup.bbs", "COMPORT 2\r\nFIFOBUFFER\r\nNODES 31\r\n"}}),
+     .LastScreen = TopRows(Updated)},
+    // The window's fourth row shows the value it replaces; ESC on the empty
+    // line leaves it, and with nothing else changed no question comes.
+    {.Name = "NumberWindowShowsTheValueAndEscOnAnEmptyLineKeepsIt",
+     .Before = SmallFiles,
+     .Steps = {support::FirstPage(),
+               {"d", WithNote(support::NumberDialog("NODES"), "Now 4; 0 is Default; -32768 to 32767"), std::pair{51, 12}},
+               {"\x1b", {{2, 8, support::OptionLine('D', support::NodesText, "4"), 0x0F}, {2, 10, std::string(78, ' ')},
+                          {2, 14, std::string(78, ' ')}}},
+               {"\x1b"}}},
+    // What does not fit is refused, saying why; the limits themselves are taken.
+    {.Name = "NumbersThatDoNotFitAreRefusedWithTheirReasons",
+     .Before = SmallFiles,
+     .Steps = {support::FirstPage(),
+               {"a", support::NumberDialog("COMPORT"), std::pair{51, 12}},
+               {"70000\r", WithNote(support::NumberDialog("COMPORT"), "70000 is outside -32768 to 32767"), std::pair{51, 12}},
+               {"32768\r", WithNote(support::NumberDialog("COMPORT"), "32768 is outside -32768 to 32767"), std::pair{51, 12}},
+               {"$8000\r", WithNote(support::NumberDialog("COMPORT"), "$8000 is outside -32768 to 32767"), std::pair{51, 12}},
+               {"abc\r", WithNote(support::NumberDialog("COMPORT"), "abc is not a number"), std::pair{51, 12}},
+               {"$7FFF\r", {{2, 5, support::OptionLine('A', support::ComportText, "32767"), 0x0F}}},
+               {"d", WithNote(support::NumberDialog("NODES"), "Now 4; 0 is Default; -32768 to 32767")},
+               {"-$8000\r", {{2, 8, support::OptionLine('D', support::NodesText, "-32768"), 0x0F}}},
+               {"\x1b", {{34, 10, "Changes Made", 0x4E}}},
+               {"y"}},
+     .Stdout = Lines(Updated),
+     .StderrHas = HotkeysNotKept,
+     .After = With(SmallFiles, {{"Startup.bak", support::SmallStartup},
+                                {"Startup.bbs", "COMPORT 32767\r\nFIFOBUFFER\r\nNODES -32768\r\n"}}),
      .LastScreen = TopRows(Updated)},
 };
 
