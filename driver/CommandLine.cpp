@@ -24,8 +24,9 @@ constexpr std::string_view HelpText =
 Edits the startup file of the VANTO bulletin-board system on an 80x25 text
 screen. The options come from Vnconfig.dat in the current directory; the
 startup file is STARTUPFILE, or Startup.bbs. A STARTUPFILE that leads to no
-file, or to a read-only one, is silently replaced by Startup.BBs. Only the
-first word counts; a file whose name begins with "--" is given as ./--name.
+file, or to a read-only one, is replaced by Startup.BBs, and the title row
+says so; otherwise it names the file edited. Only the first word counts; a
+file whose name begins with "--" is given as ./--name.
 
 Keys:
   A to N              change the option of that letter: a switch flips,

@@ -72,10 +72,14 @@ std::string FirstArgumentWord(int argc, const char* const* argv) {
     return line.substr(begin, std::min(end - begin, text::MaxTextLength));
 }
 
-std::string SettleStartupFileName(int argc, const char* const* argv) {
+SettledName SettleStartupFileName(int argc, const char* const* argv) {
     const std::string argument = FirstArgumentWord(argc, argv);
-    if (argument.empty()) return DefaultStartupFileName;
-    return options::FileExists(argument) ? argument : FallbackStartupFileName;
+    if (argument.empty()) return {DefaultStartupFileName, {}, screens::NamedFile::Used};
+    if (options::FileExists(argument)) return {argument, argument, screens::NamedFile::Used};
+    // A name that is there but cannot be opened for writing is read-only.
+    const screens::NamedFile how =
+        options::NameTaken(argument) ? screens::NamedFile::ReadOnly : screens::NamedFile::NotFound;
+    return {FallbackStartupFileName, argument, how};
 }
 
 std::vector<std::string> SaveStartupFile(const options::OptionTable& table, options::StartupFileEdit& startupFile) {
@@ -100,11 +104,13 @@ void RunSequence(Session& session, int argc, const char* const* argv) {
     ui.MonoColourMapping = true;
     textui::SetTextColour(ui, 15);
     textui::SetTextBackground(ui, 0);
-    session.StartupFileName = SettleStartupFileName(argc, argv);
+    const SettledName settled = SettleStartupFileName(argc, argv);
+    session.StartupFileName = settled.Name;
     // Held from before the file is read to the end of the save; a second
     // editor stops here, before anything is read or shown.
     options::StartupFileEdit startupFile(session.StartupFileName);
     screens::BuildMainScreen(session.Screens, ui);
+    screens::ShowFileInView(ui, screens::FileInViewLine(settled.Name, settled.Named, settled.How));
     options::LoadOptionCatalogue(session.Options);
     startupFile.Read(session.Options);
     screens::EditOptions(session.Screens, ui, session.Options);

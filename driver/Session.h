@@ -27,8 +27,15 @@ struct Session {
 // The first word of the command line, split at every run of codes 0 to 32.
 std::string FirstArgumentWord(int argc, const char* const* argv);
 
-// Default name, the argument, or the silent fallback when the argument names no usable file.
-std::string SettleStartupFileName(int argc, const char* const* argv);
+// The name the run edits, and what became of a name given on the command line.
+struct SettledName {
+    std::string Name;   // the default, the argument, or the fallback
+    std::string Named;  // the argument as typed; empty without one
+    screens::NamedFile How = screens::NamedFile::Used;
+};
+
+// Default name, the argument, or the fallback when the argument names no usable file.
+SettledName SettleStartupFileName(int argc, const char* const* argv);
 
 // The save made when Y is answered: the backup and the new startup file,
 // never cut off by an end signal or Ctrl+C (they take effect afterwards).

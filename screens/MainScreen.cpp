@@ -1,6 +1,8 @@
 // The standing screen: title, options and instructions windows.
+#include <algorithm>
 #include <string>
 
+#include "files/PrintableName.h"
 #include "text/Text.h"
 #include "screens/ConsoleCheck.h"
 #include "screens/Screens.h"
@@ -10,7 +12,32 @@ namespace screens {
 namespace {
 constexpr std::string_view TitleNotice = " - (c) VANTO Systems";
 constexpr int InstructionWidth = 75;
+constexpr int TitleRow = 2;
+constexpr std::size_t TitleRowWidth = 78;
+
+// A name shown whole when it fits in room, else its end after "...".
+std::string NameEnd(std::string_view name, std::size_t room) {
+    if (name.size() <= room) return std::string(name);
+    constexpr std::string_view cut = "...";
+    room = std::max(room, cut.size() + 1);
+    return std::string(cut) + std::string(name.substr(name.size() - (room - cut.size())));
+}
+
 }  // namespace
+
+std::string FileInViewLine(std::string_view edited, std::string_view named, NamedFile how) {
+    const std::string shownEdited = files::PrintableName(edited);
+    if (how == NamedFile::Used) return "Editing " + NameEnd(shownEdited, TitleRowWidth - 8);
+    const std::string rest =
+        std::string(how == NamedFile::NotFound ? " not found" : " is read-only") + ": editing " + shownEdited;
+    const std::size_t room = TitleRowWidth > rest.size() ? TitleRowWidth - rest.size() : 0;
+    return NameEnd(files::PrintableName(named), room) + rest;
+}
+
+void ShowFileInView(textui::TextUi& ui, std::string_view line) {
+    const std::string row = CenterText(line.substr(0, TitleRowWidth), static_cast<int>(TitleRowWidth));
+    textui::WriteOnScreen(ui, row, TitleRow, 2, textui::MapAttribute(ui, BodyAttr));
+}
 
 textui::TextWindow* OpenFramedWindow(textui::TextUi& ui, int x1, int y1, int x2, int y2, std::string_view header) {
     const std::string_view copied = header.substr(0, text::MaxTextLength);

@@ -35,6 +35,17 @@ std::string CenterText(std::string_view text, int width);
 // Throws files::IoHalt when an instruction line cannot be written.
 void BuildMainScreen(ScreenState& state, textui::TextUi& ui);
 
+// How a startup file named on the command line was taken: used, or passed
+// over for the fallback name because it was not found or is read-only.
+enum class NamedFile { Used, NotFound, ReadOnly };
+
+// The Title window's row: "Editing NAME", or "NAMED not found: editing NAME"
+// and "NAMED is read-only: editing NAME". Names show as the file layer prints
+// them; one too long for the row shows its end.
+std::string FileInViewLine(std::string_view edited, std::string_view named, NamedFile how);
+// Centred in the Title window's interior, screen row 2.
+void ShowFileInView(textui::TextUi& ui, std::string_view line);
+
 void DrawOptionPage(textui::TextUi& ui, const options::OptionTable& table, std::int16_t page);
 
 // The key loop's own reading: the next key straight from the keyboard, with

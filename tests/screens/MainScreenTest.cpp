@@ -65,6 +65,39 @@ TEST_F(MainScreen, DrawsFramesHeadersAndBlankInteriors) {
     EXPECT_EQ(AttrAt(ui, 40, 12), 0x0F);
 }
 
+TEST_F(MainScreen, TitleRowShowsTheFileInView) {
+    struct Case {
+        std::string Edited, Named;
+        screens::NamedFile How;
+        std::string Line;
+    };
+    const std::string longName = "dir/" + std::string(80, 'n') + ".BBS";
+    const Case cases[] = {
+        {"Startup.bbs", "", screens::NamedFile::Used, "Editing Startup.bbs"},
+        {"sub/node2.bbs", "sub/node2.bbs", screens::NamedFile::Used, "Editing sub/node2.bbs"},
+        {"Startup.BBs", "NODE3.BBS", screens::NamedFile::NotFound, "NODE3.BBS not found: editing Startup.BBs"},
+        {"Startup.BBs", "NODE3.BBS", screens::NamedFile::ReadOnly, "NODE3.BBS is read-only: editing Startup.BBs"},
+        // Too long for the row: its end shows.
+        {longName, longName, screens::NamedFile::Used, "Editing ..." + std::string(63, 'n') + ".BBS"},
+        {"Startup.BBs", longName, screens::NamedFile::NotFound,
+         "..." + std::string(40, 'n') + ".BBS not found: editing Startup.BBs"},
+        // Control bytes as the file layer prints them.
+        {"a\x9b" "b\\c", "a\x9b" "b\\c", screens::NamedFile::Used, "Editing a\\233b\\\\c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Line);
+        const std::string line = screens::FileInViewLine(c.Edited, c.Named, c.How);
+        EXPECT_EQ(line, c.Line);
+        EXPECT_LE(line.size(), 78u);
+    }
+
+    BuildScreen();
+    screens::ShowFileInView(ui, "Editing Startup.bbs");
+    EXPECT_EQ(RowText(ui, 2), Bar + std::string(29, ' ') + "Editing Startup.bbs" + std::string(30, ' ') + Bar);
+    EXPECT_EQ(AttrAt(ui, 31, 2), 0x0F);
+    EXPECT_EQ(ui.Stack.back()->Header, "Options To Set");  // the options window stays active
+}
+
 TEST_F(MainScreen, CentresTheTitleLineOnTheTopFrame) {
     BuildScreen();
 

@@ -47,7 +47,7 @@ int ColumnOf(const PtyTerminal& term, int row, const std::string& text)
     return 0;
 }
 
-TEST_P(VnconfigOnTerminal, ShowsTheStandingScreen)
+TEST_P(VnconfigOnTerminal, ShowsTheStandingScreenNowWithTheFileInView)
 {
     PtyTerminal& term = StartShown(GetParam().Term);
 
@@ -56,7 +56,7 @@ TEST_P(VnconfigOnTerminal, ShowsTheStandingScreen)
     EXPECT_EQ(ColumnOf(term, 22, "Press corresponding letter"), 18);
     EXPECT_EQ(ColumnOf(term, 24, "Press ESC"), 25);
     EXPECT_EQ(ColumnOf(term, 19, "Page 1/"), 70);
-    EXPECT_EQ(term.RowTextTrimmed(2), "│" + std::string(78, ' ') + "│");
+    EXPECT_EQ(term.RowTextTrimmed(2), "│" + std::string(29, ' ') + "Editing Startup.bbs" + std::string(30, ' ') + "│");
     int title = ColumnOf(term, 1, support::TitleText);
     ASSERT_GT(title, 1) << term.Dump();
     if (!GetParam().HasColour) return;
