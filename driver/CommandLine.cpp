@@ -3,8 +3,8 @@
 #include <ostream>
 #include <string_view>
 
+#include "driver/Ending.h"
 #include "driver/Settings.h"
-#include "files/IoHalt.h"
 #include "screens/Screens.h"
 
 namespace driver {
@@ -13,6 +13,8 @@ namespace {
 
 constexpr std::string_view Version = VNCONFIG_VERSION;
 static_assert(screens::TitleLine.ends_with(" " VNCONFIG_VERSION), "the title shows the version");
+
+constexpr const char* SeeHelp = " (see vnconfig --help)";
 
 constexpr std::string_view HelpText =
     R"(Usage: vnconfig [STARTUPFILE]
@@ -89,61 +91,67 @@ Startup.bbs is used and --set creates it. Their errors go to standard error:
 a usage error ends with 64, a file step failing with its halt line and code.
 )";
 
-int Usage(std::ostream& err, const std::string& line) {
-    err << "vnconfig: " << line << " (see vnconfig --help)\n" << std::flush;
-    return ExitUsage;
-}
-
-// As when a closing line cannot be written.
-int OutputFailed(std::ostream& err) {
-    const files::IoHalt halt{files::DiskFull, files::HaltPlace::ClosingLineWrite, "standard output could not be written"};
-    err << files::HaltLine(halt) << " vnconfig: " << halt.Detail << '\n' << std::flush;
-    return halt.ErrorNumber;
-}
-
-// Prints a fixed text for an option that takes no further words.
-int PrintText(const OptionWords& words, std::string_view text, std::ostream& out, std::ostream& err) {
-    if (!words.Rest.empty()) return Usage(err, words.Option + " takes no further words: " + words.Rest.front());
-    out << text << std::flush;
-    return out ? 0 : OutputFailed(err);
+// A fixed text for an option that takes no further words.
+void PrintText(const OptionWords& words, std::string_view text, Ending& ending) {
+    if (!words.Rest.empty()) {
+        throw UsageError{words.Option + " takes no further words: " + words.Rest.front() + SeeHelp};
+    }
+    ending.Out += text;
 }
 
 bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 }  // namespace
 
-std::optional<OptionWords> CommandLineOption(int argc, const char* const* argv) {
-    // The first word is found as the editor finds its argument: after any run of codes 0 to 32.
-    int i = 1;
-    std::string_view first;
-    for (; i < argc; ++i) {
-        first = argv[i];
-        while (!first.empty() && IsSeparator(first.front())) first.remove_prefix(1);
-        if (!first.empty()) break;
+FirstWord FindFirstWord(int argc, const char* const* argv) {
+    FirstWord first;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        while (!argument.empty() && IsSeparator(argument.front())) argument.remove_prefix(1);
+        if (argument.empty()) continue;
+        std::size_t end = 0;
+        while (end < argument.size() && !IsSeparator(argument[end])) ++end;
+        first.Word = argument.substr(0, end);
+        first.Rest = argument.substr(end);
+        while (!first.Rest.empty() && IsSeparator(first.Rest.front())) first.Rest.remove_prefix(1);
+        while (!first.Rest.empty() && IsSeparator(first.Rest.back())) first.Rest.remove_suffix(1);
+        first.Next = i + 1;
+        return first;
     }
-    if (i >= argc || !first.starts_with("--")) return std::nullopt;
+    first.Next = argc;
+    return first;
+}
 
+bool IsOptionWord(std::string_view word) { return word.starts_with("--"); }
+
+std::optional<OptionWords> CommandLineOption(int argc, const char* const* argv) {
+    const FirstWord first = FindFirstWord(argc, argv);
+    if (!IsOptionWord(first.Word)) return std::nullopt;
     OptionWords words;
-    std::size_t end = 0;
-    while (end < first.size() && !IsSeparator(first[end])) ++end;
-    words.Option = std::string(first.substr(0, end));
-    std::string_view remainder = first.substr(end);
-    while (!remainder.empty() && IsSeparator(remainder.front())) remainder.remove_prefix(1);
-    while (!remainder.empty() && IsSeparator(remainder.back())) remainder.remove_suffix(1);
-    if (!remainder.empty()) words.Rest.emplace_back(remainder);
-    for (++i; i < argc; ++i) words.Rest.emplace_back(argv[i]);
+    words.Option = std::string(first.Word);
+    if (!first.Rest.empty()) words.Rest.emplace_back(first.Rest);
+    for (int i = first.Next; i < argc; ++i) words.Rest.emplace_back(argv[i]);
     return words;
 }
 
 int RunOption(const OptionWords& words, std::ostream& out, std::ostream& err) {
-    if (words.Option == "--help") return PrintText(words, HelpText, out, err);
-    if (words.Option == "--version") {
-        return PrintText(words, "vnconfig " + std::string(Version) + "\n", out, err);
-    }
-    if (words.Option == "--list") return ListSettings(words.Rest, out, err);
-    if (words.Option == "--get") return GetSetting(words.Rest, out, err);
-    if (words.Option == "--set") return SetSettings(words.Rest, out, err);
-    return Usage(err, "unknown option " + words.Option);
+    const Ending ending = RunToEnd(HaltLineTo::StandardError, [&](Ending& ending) {
+        if (words.Option == "--help") {
+            PrintText(words, HelpText, ending);
+        } else if (words.Option == "--version") {
+            PrintText(words, "vnconfig " + std::string(Version) + "\n", ending);
+        } else if (words.Option == "--list") {
+            ListSettings(words.Rest, ending);
+        } else if (words.Option == "--get") {
+            GetSetting(words.Rest, ending);
+        } else if (words.Option == "--set") {
+            SetSettings(words.Rest, ending);
+        } else {
+            throw UsageError{"unknown option " + words.Option + SeeHelp};
+        }
+    });
+    // Only --set changes anything; the others print, and end with their reader.
+    return Finish(ending, words.Option == "--set" ? ClosedPipe::IsAFault : ClosedPipe::EndsQuietly, out, err);
 }
 
 }  // namespace driver

@@ -5,15 +5,10 @@
 #include <iosfwd>
 #include <memory>
 
+#include "driver/Ending.h"
 #include "textui/Backend.h"
 
 namespace driver {
-
-// Exit codes beside 0, the error numbers and 255.
-constexpr int ExitNoTerminal = 1;
-constexpr int ExitEditorBusy = 75;  // another run edits there: try again later
-constexpr int ExitCatalogueTooLarge = 254;
-constexpr int ExitCtrlBreak = 255;
 
 // Makes the terminal; null when there is none (with the reason on standard error).
 using TerminalFactory = std::function<std::unique_ptr<textui::Backend>()>;

@@ -2,30 +2,20 @@
 
 #include <algorithm>
 #include <optional>
-#include <ostream>
 
 #include "driver/CommandLine.h"
-#include "driver/Driver.h"
-#include "driver/Session.h"
+#include "driver/Save.h"
 #include "options/DosFiles.h"
-#include "options/EditLock.h"
-#include "files/IoHalt.h"
 #include "options/OptionCatalogue.h"
 #include "options/OptionKind.h"
 #include "options/StartupFile.h"
 #include "text/Text.h"
 #include "text/Cp437.h"
+#include "textui/Errors.h"
 
 namespace driver {
 
 namespace {
-
-// A usage error: one line, and the run ends with 64 before anything is written.
-struct UsageError {
-    std::string Line;
-};
-
-bool IsOptionWord(const std::string& word) { return word.starts_with("--"); }
 
 bool HasValue(const options::OptionEntry& entry) {
     return options::KindOf(entry.Kind) != options::ValueKind::None;
@@ -113,109 +103,74 @@ Assignment ParseAssignment(const options::OptionTable& table, const std::string&
     return {static_cast<std::size_t>(&entry - table.Entries.data()), changed.Value};
 }
 
-// Runs one command; what the editor would halt with goes to standard error
-// here, since standard output is the script's data.
-template <typename Command>
-int Guarded(std::ostream& out, std::ostream& err, Command command) {
-    try {
-        command();
-        out.flush();
-        if (!out) {
-            throw files::IoHalt{files::DiskFull, files::HaltPlace::ClosingLineWrite, "standard output could not be written"};
-        }
-    } catch (const UsageError& usage) {
-        err << "vnconfig: " << usage.Line << '\n' << std::flush;
-        return ExitUsage;
-    } catch (const options::EditorBusy& busy) {
-        err << EditorBusyLine(busy) << '\n' << std::flush;
-        return ExitEditorBusy;
-    } catch (const files::IoHalt& halt) {
-        out.flush();
-        err << files::HaltLine(halt) << '\n' << "vnconfig: " << halt.Detail << '\n' << std::flush;
-        return halt.ErrorNumber;
-    } catch (const options::CatalogueTooLarge& tooLarge) {
-        err << "vnconfig: " << tooLarge.FileName << " lists more than " << tooLarge.Limit
-            << " options; nothing was changed\n"
-            << std::flush;
-        return ExitCatalogueTooLarge;
-    }
-    return 0;
-}
-
 }  // namespace
 
-int ListSettings(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
-    return Guarded(out, err, [&] {
-        const std::string startupFileName = StartupFileOf(words, 0, false);
-        options::OptionTable table;
-        options::LoadOptionCatalogue(table);
-        options::ReadStartupFile(table, startupFileName);  // only reads: no lock
-        for (const options::OptionEntry& entry : table.Entries) {
-            // A later option of an earlier one's Name is out of reach of every
-            // keyword, as of every line of the startup file: listing it would
-            // set the earlier one when the list is given back.
-            if (!HasValue(entry) || FindOption(table, text::Cp437ToUtf8(entry.Name)) != &entry) continue;
-            out << text::Cp437ToUtf8(entry.Name) << '=' << options::PlainValueText(entry) << '\n';
-        }
-    });
+void ListSettings(const std::vector<std::string>& words, Ending& ending) {
+    const std::string startupFileName = StartupFileOf(words, 0, false);
+    options::OptionTable table;
+    options::LoadOptionCatalogue(table);
+    options::ReadStartupFile(table, startupFileName);  // only reads: no lock
+    for (const options::OptionEntry& entry : table.Entries) {
+        // A later option of an earlier one's Name is out of reach of every
+        // keyword, as of every line of the startup file: listing it would
+        // set the earlier one when the list is given back.
+        if (!HasValue(entry) || FindOption(table, text::Cp437ToUtf8(entry.Name)) != &entry) continue;
+        ending.Out += text::Cp437ToUtf8(entry.Name) + '=' + options::PlainValueText(entry) + '\n';
+    }
 }
 
-int GetSetting(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
-    return Guarded(out, err, [&] {
-        if (words.empty()) throw UsageError{"--get needs a KEYWORD"};
-        if (IsOptionWord(words.front())) throw UsageError{"an option cannot follow here: " + words.front()};
-        const std::string startupFileName = StartupFileOf(words, 1, false);
-        options::OptionTable table;
-        options::LoadOptionCatalogue(table);
-        const options::OptionEntry& entry = NamedOption(table, words.front());
-        options::ReadStartupFile(table, startupFileName);  // only reads: no lock
-        out << options::PlainValueText(entry) << '\n';
-    });
+void GetSetting(const std::vector<std::string>& words, Ending& ending) {
+    if (words.empty()) throw UsageError{"--get needs a KEYWORD"};
+    if (IsOptionWord(words.front())) throw UsageError{"an option cannot follow here: " + words.front()};
+    const std::string startupFileName = StartupFileOf(words, 1, false);
+    options::OptionTable table;
+    options::LoadOptionCatalogue(table);
+    const options::OptionEntry& entry = NamedOption(table, words.front());
+    options::ReadStartupFile(table, startupFileName);  // only reads: no lock
+    ending.Out += options::PlainValueText(entry) + '\n';
 }
 
-int SetSettings(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
-    return Guarded(out, err, [&] {
-        std::vector<std::string> assignments;
-        std::optional<std::string> lastWord;  // a startup file, unless it names an option
-        for (std::size_t i = 0; i < words.size(); ++i) {
-            const std::string& word = words[i];
-            if (IsOptionWord(word)) throw UsageError{"an option cannot follow here: " + word};
-            if (word.find('=') != std::string::npos) {
-                assignments.push_back(word);
-            } else if (i + 1 == words.size()) {
-                lastWord = word;
-            } else {
-                throw UsageError{word + ": an assignment is KEYWORD=VALUE"};
-            }
+void SetSettings(const std::vector<std::string>& words, Ending& ending) {
+    std::vector<std::string> assignments;
+    std::optional<std::string> lastWord;  // a startup file, unless it names an option
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (IsOptionWord(word)) throw UsageError{"an option cannot follow here: " + word};
+        if (word.find('=') != std::string::npos) {
+            assignments.push_back(word);
+        } else if (i + 1 == words.size()) {
+            lastWord = word;
+        } else {
+            throw UsageError{word + ": an assignment is KEYWORD=VALUE"};
         }
-        if (assignments.empty()) {
-            throw UsageError{lastWord ? *lastWord + ": an assignment is KEYWORD=VALUE" : "--set needs KEYWORD=VALUE"};
-        }
+    }
+    if (assignments.empty()) {
+        throw UsageError{lastWord ? *lastWord + ": an assignment is KEYWORD=VALUE" : "--set needs KEYWORD=VALUE"};
+    }
 
-        options::OptionTable table;
-        options::LoadOptionCatalogue(table);
-        if (lastWord && FindOption(table, *lastWord) != nullptr) {
-            throw UsageError{*lastWord + ": an assignment is KEYWORD=VALUE"};
-        }
-        // Every assignment is checked before anything is read or written.
-        std::vector<Assignment> parsed;
-        for (const std::string& word : assignments) parsed.push_back(ParseAssignment(table, word));
-        const std::string startupFileName =
-            lastWord ? NamedStartupFile(*lastWord, true) : std::string(DefaultStartupFileName);
+    options::OptionTable table;
+    options::LoadOptionCatalogue(table);
+    if (lastWord && FindOption(table, *lastWord) != nullptr) {
+        throw UsageError{*lastWord + ": an assignment is KEYWORD=VALUE"};
+    }
+    // Every assignment is checked before anything is read or written.
+    std::vector<Assignment> parsed;
+    for (const std::string& word : assignments) parsed.push_back(ParseAssignment(table, word));
+    const std::string startupFileName =
+        lastWord ? NamedStartupFile(*lastWord, true) : std::string(DefaultStartupFileName);
 
-        // The editor's lock and save: a script and the screen never save over each other.
-        options::StartupFileEdit startupFile(startupFileName);
-        startupFile.Read(table);
-        const options::OptionTable before = table;
-        for (const Assignment& assignment : parsed) table.Entries[assignment.Index].Value = assignment.Value;
-        const bool changed = !std::equal(before.Entries.begin(), before.Entries.end(), table.Entries.begin(),
-                                         [](const auto& a, const auto& b) { return a.Value == b.Value; });
-        if (!changed) return;
-        for (const std::string& line : SaveStartupFile(table, startupFile)) out << line << "\r\n";
-        if (const std::string notice = startupFile.NotKeptNotice(); !notice.empty()) {
-            err << "vnconfig: " << notice << '\n';
-        }
-    });
+    // The editor's lock and save: a script and the screen never save over each other.
+    options::StartupFileEdit startupFile(startupFileName);
+    startupFile.Read(table);
+    const options::OptionTable before = table;
+    for (const Assignment& assignment : parsed) table.Entries[assignment.Index].Value = assignment.Value;
+    const bool changed = !std::equal(before.Entries.begin(), before.Entries.end(), table.Entries.begin(),
+                                     [](const auto& a, const auto& b) { return a.Value == b.Value; });
+    if (!changed) return;
+    const SavedFile saved = SaveStartupFile(table, startupFile);
+    for (const std::string& line : saved.ClosingLines) ending.Out += line + "\r\n";
+    if (!saved.Notice.empty()) ending.Err += saved.Notice + '\n';
+    if (saved.EndSignal != 0) throw textui::Terminated{saved.EndSignal};
 }
 
 }  // namespace driver

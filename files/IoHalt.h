@@ -1,4 +1,4 @@
-// The I/O-error halt: thrown where a checked step fails, caught only in driver::Main.
+// The I/O-error halt: thrown where a checked step fails, caught only in driver/Ending.cpp.
 #pragma once
 
 #include <cstdint>

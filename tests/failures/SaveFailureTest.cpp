@@ -253,7 +253,8 @@ TEST_F(FailureTest, ClosingLinesOnAFullDevice) {
     const support::ExitStatus exit = term.WaitForExit();
 
     EXPECT_TRUE(exit.IsExitCode(101)) << exit.Describe() << "\n" << term.Dump();
-    EXPECT_NE(term.AllOutput().find("Runtime error 101 at 0004:0010. vnconfig: standard output could not be written"),
+    // The halt line, then its reason on a line of its own, as every halt shows them.
+    EXPECT_NE(term.AllOutput().find("Runtime error 101 at 0004:0010.\r\nvnconfig: standard output could not be written\r\n"),
               std::string::npos)
         << term.Dump();
     EXPECT_TRUE(SameTree({{"work/", ""},

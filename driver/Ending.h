@@ -1,0 +1,56 @@
+// How a run ends: the one place that maps each way, for the editor and every
+// command-line option alike, to its exit code and the lines it prints.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+
+namespace driver {
+
+// Exit codes beside 0 and the error numbers.
+constexpr int ExitNoTerminal = 1;
+constexpr int ExitUsage = 64;       // sysexits' EX_USAGE: the command line asked for what does not exist
+constexpr int ExitEditorBusy = 75;  // another run edits there: try again later
+constexpr int ExitCatalogueTooLarge = 254;
+constexpr int ExitCtrlBreak = 255;
+
+// A usage error: its one line goes to standard error, and the run ends with
+// 64 before anything is written.
+struct UsageError {
+    std::string Line;
+};
+
+// There is no terminal to run on; the terminal's factory has said why.
+struct NoTerminal {};
+
+// What a run leaves to print once its screen, if it had one, is given back.
+struct Ending {
+    int ExitCode = 0;
+    std::string Out;  // for standard output
+    std::string Err;  // for standard error, whole lines
+    int Signal = 0;   // the run ends by it once the lines are out
+};
+
+// Where the halt line goes: the editor's shares standard output with its
+// closing lines; an option's standard output is the script's data.
+enum class HaltLineTo { StandardOutput, StandardError };
+
+// Runs the body, which adds to the ending what the run says as it goes, and
+// catches every way it stops early (a halt, a busy editor, a catalogue too
+// large, Ctrl-Break, an end signal, a usage error, no terminal) to add its
+// exit code and lines. What the body holds, the terminal among it, is gone
+// before this returns.
+Ending RunToEnd(HaltLineTo haltLineTo, const std::function<void(Ending&)>& body);
+
+// What a closed pipe on standard output means: the end of a filter's reader,
+// or a fault, as for a run that saved and must say so.
+enum class ClosedPipe { EndsQuietly, IsAFault };
+
+// Prints the ending, standard output first; an output that cannot be written
+// turns an exit code of 0 into the halt of an unwritable closing line. Then
+// ends the process by the ending's signal, if it has one, and otherwise
+// returns the exit code.
+int Finish(const Ending& ending, ClosedPipe closedPipe, std::ostream& out, std::ostream& err);
+
+}  // namespace driver
