@@ -1,6 +1,5 @@
 #include "textui/curses/CursesTerminal.h"
 
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -8,11 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
-#include <clocale>
 #include <csignal>
-#include <cstdlib>
-#include <cstring>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,7 +15,7 @@
 #include "textui/Errors.h"
 #include "textui/curses/SignalFlags.h"
 #include "textui/curses/TerminalDevice.h"
-#include "textui/curses/Terminfo.h"
+#include "textui/curses/TerminalLookup.h"
 #include "textui/terminal/KeyDecoder.h"
 #include "textui/terminal/ScreenWriter.h"
 #include "textui/terminal/TerminalProfile.h"
@@ -31,8 +26,7 @@ namespace {
 
 class CursesTerminal final : public Backend {
 public:
-    CursesTerminal(int fd, const termios& modes, std::shared_ptr<const TerminalDescription> description,
-                   TerminalProfile profile, std::chrono::milliseconds escapeWait);
+    explicit CursesTerminal(FoundTerminal found);
     ~CursesTerminal() override;
     CursesTerminal(const CursesTerminal&) = delete;
     CursesTerminal& operator=(const CursesTerminal&) = delete;
@@ -74,18 +68,17 @@ private:
     int rows_ = ScreenRows;
 };
 
-CursesTerminal::CursesTerminal(int fd, const termios& modes, std::shared_ptr<const TerminalDescription> description,
-                               TerminalProfile profile, std::chrono::milliseconds escapeWait)
-    : fd_(fd),
-      modes_(modes),
-      description_(std::move(description)),
-      enter_(std::move(profile.Enter)),
-      leave_(std::move(profile.Leave)),
-      escapeWait_(escapeWait),
-      textWait_(TextWait(escapeWait)),
-      writer_(std::move(profile.Caps)),
-      decoder_(profile.Encoding) {
-    for (const auto& [bytes, key] : profile.Keys) decoder_.AddSequence(bytes, key);
+CursesTerminal::CursesTerminal(FoundTerminal found)
+    : fd_(found.Fd),
+      modes_(found.Modes),
+      description_(std::move(found.Description)),
+      enter_(std::move(found.Profile.Enter)),
+      leave_(std::move(found.Profile.Leave)),
+      escapeWait_(found.EscapeWait),
+      textWait_(TextWait(found.EscapeWait)),
+      writer_(std::move(found.Profile.Caps)),
+      decoder_(found.Profile.Encoding) {
+    for (const auto& [bytes, key] : found.Profile.Keys) decoder_.AddSequence(bytes, key);
 }
 
 CursesTerminal::~CursesTerminal() {
@@ -275,33 +268,9 @@ bool CursesTerminal::BreakPending() {
 }  // namespace
 
 std::unique_ptr<Backend> MakeCursesTerminal(std::ostream& err) {
-    std::setlocale(LC_CTYPE, "");
-    const OutputCharset charset = CharsetOfCodeset(nl_langinfo(CODESET));
-    termios modes{};
-    const int fd = OpenTerminal(modes);
-    if (fd < 0) {
-        err << "vnconfig: there is no terminal to run on (/dev/tty: " << std::strerror(errno) << ")\n";
-        return nullptr;
-    }
-    const char* termValue = std::getenv("TERM");
-    const std::string type = termValue == nullptr ? "" : termValue;
-    std::shared_ptr<TerminfoDescription> description;
-    if (type.empty()) {
-        err << "vnconfig: TERM is not set, so the kind of terminal is unknown\n";
-    } else if (description = TerminfoDescription::Load(type, fd); !description) {
-        err << "vnconfig: the terminal type \"" << type << "\" is not known on this system\n";
-    } else if (!CanShowScreen(*description)) {
-        err << "vnconfig: the terminal type \"" << type << "\" cannot place the cursor\n";
-        description.reset();
-    }
-    if (!description) {
-        close(fd);
-        return nullptr;
-    }
-    const char* noColour = std::getenv("NO_COLOR");
-    TerminalProfile profile = MakeTerminalProfile(description, type, charset, noColour != nullptr && *noColour != '\0');
-    return std::make_unique<CursesTerminal>(fd, modes, std::move(description), std::move(profile),
-                                            EscapeWait(std::getenv("ESCDELAY")));
+    std::optional<FoundTerminal> found = LookUpTerminal(err);
+    if (!found) return nullptr;
+    return std::make_unique<CursesTerminal>(std::move(*found));
 }
 
 }  // namespace textui

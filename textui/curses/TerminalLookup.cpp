@@ -1,0 +1,51 @@
+#include "textui/curses/TerminalLookup.h"
+
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <utility>
+
+#include "textui/curses/TerminalDevice.h"
+#include "textui/curses/Terminfo.h"
+#include "textui/terminal/KeyDecoder.h"
+
+namespace textui {
+
+std::optional<FoundTerminal> LookUpTerminal(std::ostream& err) {
+    std::setlocale(LC_CTYPE, "");
+    const OutputCharset charset = CharsetOfCodeset(nl_langinfo(CODESET));
+    FoundTerminal found;
+    found.Fd = OpenTerminal(found.Modes);
+    if (found.Fd < 0) {
+        err << "vnconfig: there is no terminal to run on (/dev/tty: " << std::strerror(errno) << ")\n";
+        return std::nullopt;
+    }
+    const char* termValue = std::getenv("TERM");
+    const std::string type = termValue == nullptr ? "" : termValue;
+    std::shared_ptr<TerminfoDescription> description;
+    if (type.empty()) {
+        err << "vnconfig: TERM is not set, so the kind of terminal is unknown\n";
+    } else if (description = TerminfoDescription::Load(type, found.Fd); !description) {
+        err << "vnconfig: the terminal type \"" << type << "\" is not known on this system\n";
+    } else if (!CanShowScreen(*description)) {
+        err << "vnconfig: the terminal type \"" << type << "\" cannot place the cursor\n";
+        description.reset();
+    }
+    if (!description) {
+        close(found.Fd);
+        return std::nullopt;
+    }
+    const char* noColour = std::getenv("NO_COLOR");
+    found.Profile = MakeTerminalProfile(description, type, charset, noColour != nullptr && *noColour != '\0');
+    found.Description = std::move(description);
+    found.EscapeWait = EscapeWait(std::getenv("ESCDELAY"));
+    return found;
+}
+
+}  // namespace textui
