@@ -107,14 +107,14 @@ std::string TooSmallNotice(int columns, int rows) {
 void ScreenWriter::SetTerminalSize(int columns, int rows) {
     columns_ = columns;
     rows_ = rows;
+    moves_.SetTerminalRows(rows);
 }
 
-ScreenWriter::ScreenWriter(TerminalCaps caps) : caps_(std::move(caps)) {
+ScreenWriter::ScreenWriter(TerminalCaps caps) : caps_(std::move(caps)), moves_(caps_.CursorAddress, caps_.CursorRight) {
     for (int byte = 0; byte < 256; ++byte) {
         pens_[static_cast<std::size_t>(byte)] = PenFor(static_cast<std::uint8_t>(byte), caps_);
     }
-    shortestMove_ = static_cast<int>(caps_.CursorAddress(0, 0).size());
-    if (caps_.CursorRight) shortestMove_ = std::min(shortestMove_, static_cast<int>(caps_.CursorRight(1).size()));
+    moves_.SetTerminalRows(rows_);
 }
 
 ScreenWriter::Glyph ScreenWriter::MakeGlyph(char cell) const {
@@ -199,48 +199,16 @@ bool ScreenWriter::CanRewrite(const Screen& screen, int row, int from, int to) c
 }
 
 void ScreenWriter::MoveTo(std::string& out, const Screen& screen, int row, int column) {
-    if (row_ == row && column_ == column) return;
-    // Moves shorter than any cursor string the terminal has need not price one.
-    const int gap = row_ == row && column_ >= 0 && column > column_ ? column - column_ : 0;
-    if (gap > 0 && gap < shortestMove_ && CanRewrite(screen, row, column_, column)) {
-        const Cell* cells = &screen.At(column_ + 1, row + 1);
-        std::size_t length = 0;
-        for (int c = 0; c < gap; ++c) length += GlyphFor(cells[c].Char).Bytes.size();
-        if (length < static_cast<std::size_t>(shortestMove_)) {
-            for (int c = 0; c < gap; ++c) out += GlyphFor(cells[c].Char).Bytes;
-            column_ = column;
-            return;
-        }
+    const CursorPlace from{row_, column_};
+    const CursorPlace to{row, column};
+    if (from == to) return;
+    std::string redrawn;
+    const int gap = CursorMoves::Gap(from, to);
+    const bool redraw = moves_.RedrawMayPay(gap) && CanRewrite(screen, row, column_, column);
+    if (redraw) {
+        for (int c = column_; c < column; ++c) redrawn += GlyphFor(screen.At(c + 1, row + 1).Char).Bytes;
     }
-    if (column == 0 && shortestMove_ > 2) {
-        if (row_ == row && column_ > 0) {
-            out += '\r';
-            column_ = 0;
-            return;
-        }
-        if (row_ >= 0 && row == row_ + 1 && row < rows_) {
-            out += "\r\n";
-            row_ = row;
-            column_ = 0;
-            return;
-        }
-    }
-    std::string best = caps_.CursorAddress(row, column);
-    const auto consider = [&](std::string candidate) {
-        if (candidate.size() < best.size()) best = std::move(candidate);
-    };
-    if (gap > 0) {
-        if (caps_.CursorRight) consider(caps_.CursorRight(gap));
-        // Drawing the unchanged cells again is often the shortest move.
-        if (gap < static_cast<int>(best.size()) && CanRewrite(screen, row, column_, column)) {
-            std::string cells;
-            for (int c = column_; c < column; ++c) cells += GlyphFor(screen.At(c + 1, row + 1).Char).Bytes;
-            consider(std::move(cells));
-        }
-    }
-    if (column == 0 && row_ == row && column_ > 0) consider("\r");
-    if (column == 0 && row_ >= 0 && row == row_ + 1 && row < rows_) consider("\r\n");
-    out += best;
+    out += moves_.Cheapest(from, to, redraw ? std::optional<std::string_view>(redrawn) : std::nullopt);
     row_ = row;
     column_ = column;
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "textui/Screen.h"
+#include "textui/terminal/CursorMoves.h"
 
 namespace textui {
 
@@ -105,7 +106,7 @@ private:
     // Each byte's glyph (when first drawn) and each attribute's pen, worked out once.
     mutable std::array<std::optional<Glyph>, 256> glyphs_;
     std::array<Pen, 256> pens_;
-    int shortestMove_ = 0;  // no cursor string is shorter (ANSI ones grow with the numbers)
+    CursorMoves moves_;
     int columns_ = ScreenColumns;
     int rows_ = ScreenRows;
     bool valid_ = false;

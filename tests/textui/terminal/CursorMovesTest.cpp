@@ -1,0 +1,68 @@
+#include "textui/terminal/CursorMoves.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "textui/terminal/ScreenWriter.h"
+
+namespace textui {
+namespace {
+
+CursorMoves AnsiMoves(int rows = 25) {
+    const TerminalCaps caps = AnsiCaps(256, OutputCharset::Utf8);
+    CursorMoves moves(caps.CursorAddress, caps.CursorRight);
+    moves.SetTerminalRows(rows);
+    return moves;
+}
+
+TEST(CursorMoves, TakesTheFewestBytes) {
+    const std::optional<std::string_view> none;
+    const struct {
+        const char* Name;
+        CursorPlace From, To;
+        std::optional<std::string_view> Redrawn;  // the gap's cells as drawn again, where they can be
+        std::string_view Expected;
+    } rows[] = {
+        {"already there", {4, 9}, {4, 9}, none, ""},
+        {"from nowhere known", {-1, -1}, {4, 9}, none, "\x1B[5;10H"},
+        {"one cell, drawn again", {2, 10}, {2, 11}, "b", "b"},
+        {"one cell in another colour", {2, 10}, {2, 11}, none, "\x1B[C"},
+        {"two cells, drawn again", {2, 10}, {2, 12}, "bc", "bc"},
+        {"two cells in another colour", {2, 10}, {2, 12}, none, "\x1B[2C"},
+        {"three cells, drawn again", {2, 10}, {2, 13}, "bcd", "bcd"},
+        {"four cells: as long as the move right, which wins", {2, 10}, {2, 14}, "bcde", "\x1B[4C"},
+        {"two frame cells of three bytes each", {2, 10}, {2, 12}, "\xE2\x95\x90\xE2\x95\x90", "\x1B[2C"},
+        {"a long gap", {2, 10}, {2, 29}, none, "\x1B[19C"},
+        {"back along the row", {2, 10}, {2, 4}, none, "\x1B[3;5H"},
+        {"start of the row", {2, 40}, {2, 0}, none, "\r"},
+        {"start of the next row", {2, 79}, {3, 0}, none, "\r\n"},
+        {"next row, not its start", {2, 79}, {3, 1}, none, "\x1B[4;2H"},
+        {"start of a row further down", {2, 79}, {4, 0}, none, "\x1B[5;1H"},
+        {"start of the row above", {2, 79}, {1, 0}, none, "\x1B[2;1H"},
+        {"start of a row from nowhere known", {-1, -1}, {3, 0}, none, "\x1B[4;1H"},
+    };
+    const CursorMoves moves = AnsiMoves();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_EQ(moves.Cheapest(row.From, row.To, row.Redrawn), row.Expected);
+    }
+}
+
+TEST(CursorMoves, NoLineFeedFromTheTerminalsLastRow) {
+    // A line feed there would scroll the terminal; from the row above it, it may.
+    EXPECT_EQ(AnsiMoves(24).Cheapest({23, 10}, {24, 0}, std::nullopt), "\x1B[25;1H");
+    EXPECT_EQ(AnsiMoves(24).Cheapest({22, 10}, {23, 0}, std::nullopt), "\r\n");
+}
+
+TEST(CursorMoves, WithoutAMoveRightTheAddressServes) {
+    const TerminalCaps caps = AnsiCaps(256, OutputCharset::Utf8);
+    const CursorMoves moves(caps.CursorAddress, nullptr);
+    EXPECT_EQ(moves.Cheapest({2, 10}, {2, 12}, std::nullopt), "\x1B[3;13H");
+    EXPECT_EQ(moves.Cheapest({2, 10}, {2, 12}, "bc"), "bc");
+}
+
+}  // namespace
+}  // namespace textui
