@@ -176,8 +176,9 @@ protected:
         return files;
     }
 
-    support::StartOptions Traced(const std::vector<std::string>& injections) const {
-        support::StartOptions options = Options({});
+    support::StartOptions Traced(const std::vector<std::string>& injections,
+                                 const std::vector<std::string>& arguments = {}) const {
+        support::StartOptions options = Options({}, arguments);
         std::vector<std::string> argv = {*strace_, "-qq", "-o", Log().string()};
         for (const std::string& injection : injections) {
             argv.push_back("-e");
@@ -397,6 +398,32 @@ TEST_F(SaveSafetyTest, EndSignalsDuringTheSaveTakeEffectWhenItIsComplete) {
         EXPECT_EQ(ReadFile(Work() / "Startup.bbs"), NewStartup);
         EXPECT_EQ(ReadFile(Work() / "Startup.bak"), OldStartup);
         EXPECT_TRUE(TerminalGivenBack(term));
+    }
+}
+
+// --set has no handler that only notes a signal: the save holds the end
+// signals, INT among them, and once it is complete its closing lines go out
+// before the signal ends the run.
+TEST_F(SaveSafetyTest, EndSignalsDuringTheSaveOfSetLetItsClosingLinesOutFirst) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        PutFiles();
+        fs::remove(Log());  // the last case's, which shows a stop already
+        WriteFile(Work() / "Startup.bbs", OldStartup + "HOTKEYS\r\n");
+        // Held once the new file is flushed, before anything else is changed.
+        support::PtyTerminal& term = Start(Traced({"fsync:signal=SIGSTOP:when=1"}, {"--set", "FIFO=No"}));
+        WaitUntilStopped(term, Log());
+        const pid_t editor = TracedChild(term.Pid());
+        ASSERT_GT(editor, 0);
+        ::kill(editor, signal);
+        ::kill(editor, SIGCONT);
+        const support::ExitStatus exit = term.WaitForExit();
+
+        EXPECT_TRUE(exit.Signalled && exit.Signal == signal) << exit.Describe() << "\n" << term.Dump();
+        EXPECT_EQ(Stdout(), Updated);
+        EXPECT_NE(term.AllOutput().find("1 line was not kept"), std::string::npos) << term.Dump();
+        EXPECT_EQ(ReadFile(Work() / "Startup.bbs"), NewStartup);
+        EXPECT_EQ(ReadFile(Work() / "Startup.bak"), OldStartup + "HOTKEYS\r\n");
     }
 }
 

@@ -286,7 +286,11 @@ protected:
     // The program in a new session, so with no controlling terminal at all,
     // standard input from /dev/null and its output to files; killed when it
     // outlasts RunTimeout.
-    DetachedRun RunWithoutTerminal(const std::vector<std::string>& arguments = {}) const
+    // Standard output to a file, or to a pipe whose reader has gone before the program starts.
+    enum class Output { File, ClosedPipe };
+
+    DetachedRun RunWithoutTerminal(const std::vector<std::string>& arguments = {},
+                                   Output output = Output::File) const
     {
         const std::string out = Io("stdout").string();
         const std::string err = Io("stderr").string();
@@ -305,11 +309,17 @@ protected:
         for (std::string& s : envStrings) envp.push_back(s.data());
         envp.push_back(nullptr);
 
+        int closedPipe[2] = {-1, -1};
+        if (output == Output::ClosedPipe) {
+            if (pipe2(closedPipe, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+            close(closedPipe[0]);
+        }
         const pid_t pid = fork();
         if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
         if (pid == 0) {
             const int in = open("/dev/null", O_RDONLY);
-            const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int o = output == Output::ClosedPipe ? closedPipe[1]
+                                                           : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (setsid() < 0 || in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 ||
                 chdir(dir.c_str()) != 0)
@@ -317,6 +327,7 @@ protected:
             execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }
+        if (closedPipe[1] >= 0) close(closedPipe[1]);
         DetachedRun result;
         const int pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
         pollfd ended{pidFd, POLLIN, 0};
@@ -326,7 +337,7 @@ protected:
         if (result.TimedOut) kill(pid, SIGKILL);
         while (waitpid(pid, &result.Status, 0) < 0 && errno == EINTR) {
         }
-        result.Out = ReadFile(out);
+        if (output == Output::File) result.Out = ReadFile(out);
         result.Err = ReadFile(err);
         return result;
     }

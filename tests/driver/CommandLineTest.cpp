@@ -1,0 +1,367 @@
+// The command line's options in-process, through driver::Main with string
+// streams, in a fresh current directory: no terminal is ever made.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "driver/Driver.h"
+#include "tests/support/TempDirectory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Words = std::vector<std::string>;
+using FileMap = std::map<std::string, std::string>;
+
+struct CliResult {
+    int ExitCode = 0;
+    std::string Out;
+    std::string Err;
+};
+
+// A standard output that takes nothing, as a full device does.
+class FullDevice : public std::streambuf {
+protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+// Every kind of entry: a number, switches on and off by default, an entry with
+// no value, a name in code page 437 and one with a blank, and a later entry of
+// an earlier one's name, which no keyword reaches.
+const std::string EveryKind =
+    "* every kind of entry\r\n"
+    "COMPORT,#,Serial port number of the modem,\r\n"
+    "MODEMINIT,Y,Send the modem initialisation string,\r\n"
+    "FIFOBUFFER,N,Use the FIFO buffer of the serial port,\r\n"
+    "BANNER,T,A line without a value,\r\n"
+    "caf\x82,N,A name in code page 437,\r\n"
+    "NODE COUNT,#,A name with a blank,\r\n"
+    "COMPORT,Y,A second entry of the first one's name,\r\n";
+const std::string EveryKindStartup = "COMPORT 2\r\nfifobuffer\r\nNODE COUNT 4\r\n";
+const FileMap EveryKindFiles = {{"Vnconfig.dat", EveryKind}, {"Startup.bbs", EveryKindStartup}};
+const std::string Updated = "Old Startup.bbs renamed to startup.bak\r\nStartup file UPDATED!\r\n";
+
+class CommandLine : public support::TempDirectory {
+protected:
+    CliResult Run(const Words& words, std::ostream* out = nullptr) {
+        std::vector<const char*> argv = {"vnconfig"};
+        for (const std::string& word : words) argv.push_back(word.c_str());
+        std::ostringstream captured;
+        std::ostringstream err;
+        bool terminalMade = false;
+        CliResult result;
+        result.ExitCode = driver::Main(
+            [&terminalMade] {
+                terminalMade = true;
+                return std::unique_ptr<textui::Backend>();
+            },
+            static_cast<int>(argv.size()), argv.data(), out != nullptr ? *out : captured, err);
+        EXPECT_FALSE(terminalMade) << "an option looked for a terminal";
+        result.Out = captured.str();
+        result.Err = err.str();
+        return result;
+    }
+
+    void Put(const FileMap& files) {
+        for (const auto& [name, bytes] : files) WriteFile(name, bytes);
+    }
+
+    static FileMap Files() {
+        FileMap files;
+        for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
+            files[entry.path().filename().string()] = ReadFile(entry.path().filename().string());
+        }
+        return files;
+    }
+
+    static std::string Describe(const FileMap& files) {
+        std::string text;
+        for (const auto& [name, bytes] : files) text += "  " + name + ": \"" + bytes + "\"\n";
+        return text;
+    }
+
+    static std::string Joined(const Words& words) {
+        std::string line;
+        for (const std::string& word : words) line += " [" + word + "]";
+        return line;
+    }
+
+    static long Lines(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
+};
+
+TEST_F(CommandLine, HelpAndVersionNeedNoTerminalAndTouchNothing) {
+    Put(EveryKindFiles);
+    const CliResult help = Run({"--help"});
+    EXPECT_EQ(help.ExitCode, 0);
+    EXPECT_EQ(help.Err, "");
+    for (const char* part : {"Usage: vnconfig [STARTUPFILE]", "PgDn", "Home", "Vnconfig.dat", "Startup.bak",
+                             "ESCDELAY", "80x24", "255", "64", "75", "--version", "--list", "--get", "--set",
+                             "./--name"}) {
+        EXPECT_NE(help.Out.find(part), std::string::npos) << part;
+    }
+
+    const CliResult version = Run({"--version"});
+    EXPECT_EQ(version.ExitCode, 0);
+    EXPECT_EQ(version.Out, "vnconfig 1.3\n");
+    EXPECT_EQ(version.Err, "");
+    EXPECT_EQ(Files(), EveryKindFiles) << Describe(Files());
+}
+
+TEST_F(CommandLine, UnknownOptionsAndStrayWordsAreUsageErrors) {
+    Put(EveryKindFiles);
+    const Words lines[] = {{"--frobnicate"},  {"--"}, {"--HELP"}, {"--help", "extra"}, {"--version", "Startup.bbs"},
+                           {"--help=yes"},    {"  --version  more"}};
+    for (const Words& line : lines) {
+        SCOPED_TRACE(Joined(line));
+        const CliResult result = Run(line);
+        EXPECT_EQ(result.ExitCode, 64);
+        EXPECT_EQ(result.Out, "");
+        EXPECT_EQ(Lines(result.Err), 1) << result.Err;
+        EXPECT_NE(result.Err.find("vnconfig --help"), std::string::npos) << result.Err;
+    }
+    EXPECT_EQ(Files(), EveryKindFiles) << Describe(Files());
+}
+
+TEST_F(CommandLine, TheFirstWordIsFoundAsTheEditorFindsIt) {
+    // Blanks and control codes before the option, and an option in the same
+    // argument as its first word, as a script's quoting may give them.
+    Put(EveryKindFiles);
+    EXPECT_EQ(Run({"", " \t--get", "comport"}).Out, "2\n");
+    EXPECT_EQ(Run({"--get comport "}).Out, "2\n");
+    EXPECT_EQ(Run({"\x01--version"}).Out, "vnconfig 1.3\n");
+}
+
+TEST_F(CommandLine, ListShowsEverySettingInCatalogueOrder) {
+    Put(EveryKindFiles);
+    const CliResult result = Run({"--list"});
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(result.Out, "COMPORT=2\nMODEMINIT=Yes\nFIFOBUFFER=Yes\nCAF\u00c9=No\nNODE COUNT=4\n");
+    EXPECT_EQ(result.Err, "");
+    EXPECT_EQ(Files(), EveryKindFiles) << Describe(Files());
+}
+
+TEST_F(CommandLine, ListOfTheExampleGivenBackToSetWritesNothing) {
+    const fs::path examples = VNCONFIG_EXAMPLES_DIR;
+    fs::copy_file(examples / "Vnconfig.dat", "Vnconfig.dat");
+    fs::copy_file(examples / "Startup.bbs", "Startup.bbs");
+    const FileMap before = Files();
+    const CliResult list = Run({"--list"});
+    ASSERT_EQ(list.ExitCode, 0) << list.Err;
+    EXPECT_EQ(list.Out.substr(0, 41), "COMPORT=2\nBAUDRATE=384\nMODEMINIT=Yes\nHANG");
+    EXPECT_NE(list.Out.find("\nANSWERDELAY=0\n"), std::string::npos);
+
+    Words assignments = {"--set"};
+    for (std::size_t at = 0, end; (end = list.Out.find('\n', at)) != std::string::npos; at = end + 1)
+        assignments.push_back(list.Out.substr(at, end - at));
+    EXPECT_GT(assignments.size(), 50u);
+    const CliResult set = Run(assignments);
+    EXPECT_EQ(set.ExitCode, 0) << set.Err;
+    EXPECT_EQ(set.Out, "");
+    EXPECT_EQ(set.Err, "");
+    EXPECT_EQ(Files(), before) << Describe(Files());
+
+    Put(EveryKindFiles);
+    const CliResult again =
+        Run({"--set", "COMPORT=2", "MODEMINIT=Yes", "FIFOBUFFER=Yes", "CAF\u00c9=No", "NODE COUNT=4"});
+    EXPECT_EQ(again.ExitCode, 0) << again.Err;
+    EXPECT_EQ(again.Out, "");
+    EXPECT_EQ(ReadFile("Startup.bbs"), EveryKindStartup);
+}
+
+TEST_F(CommandLine, GetReadsAKeywordInAnyLetterCase) {
+    Put(EveryKindFiles);
+    const std::pair<std::string, std::string> cases[] = {
+        {"COMPORT", "2\n"},      {"comport", "2\n"},     {"ComPort", "2\n"},    {"modeminit", "Yes\n"},
+        {"FIFOBUFFER", "Yes\n"}, {"CAF\u00c9", "No\n"}, {"caf\u00e9", "No\n"}, {"node count", "4\n"},
+    };
+    for (const auto& [keyword, shown] : cases) {
+        SCOPED_TRACE(keyword);
+        const CliResult result = Run({"--get", keyword});
+        EXPECT_EQ(result.ExitCode, 0) << result.Err;
+        EXPECT_EQ(result.Out, shown);
+    }
+    EXPECT_EQ(Files(), EveryKindFiles) << Describe(Files());
+}
+
+TEST_F(CommandLine, SetSavesAsTheEditorDoes) {
+    Put(EveryKindFiles);
+    const CliResult result =
+        Run({"--set", "comport=$1F", "MODEMINIT=off", "caf\u00e9=Y", "NODE COUNT=", "FIFOBUFFER=0"});
+    EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    EXPECT_EQ(result.Out, Updated);
+    EXPECT_EQ(result.Err, "");
+    EXPECT_EQ(Files(), (FileMap{{"Vnconfig.dat", EveryKind},
+                                {"Startup.bbs", "COMPORT 31\r\nMODEMINIT\r\nCAF\x90\r\n"},
+                                {"Startup.bak", EveryKindStartup}}))
+        << Describe(Files());
+}
+
+TEST_F(CommandLine, SetTakesEverySwitchWordInAnyLetterCase) {
+    Put({{"Vnconfig.dat", EveryKind}});
+    const std::pair<const char*, const char*> cases[] = {
+        {"Yes", "Yes"}, {"YES", "Yes"}, {"yes", "Yes"}, {"Y", "Yes"}, {"y", "Yes"},  {"On", "Yes"},
+        {"ON", "Yes"},  {"on", "Yes"},  {"1", "Yes"},   {"No", "No"}, {"NO", "No"},  {"n", "No"},
+        {"N", "No"},    {"Off", "No"},  {"OFF", "No"},  {"off", "No"}, {"0", "No"},
+    };
+    for (const auto& [word, shown] : cases) {
+        SCOPED_TRACE(word);
+        // From the other value each time, so that every word must change it.
+        const bool on = std::string(shown) == "Yes";
+        Put({{"Startup.bbs", on ? "MODEMINIT\r\n" : ""}});
+        const CliResult set = Run({"--set", std::string("MODEMINIT=") + word});
+        EXPECT_EQ(set.ExitCode, 0) << set.Err;
+        EXPECT_EQ(Run({"--get", "MODEMINIT"}).Out, std::string(shown) + "\n");
+    }
+}
+
+TEST_F(CommandLine, SetTakesTheNumberEntrySyntaxWithinSixteenBits) {
+    Put(EveryKindFiles);
+    const std::pair<std::string, std::string> cases[] = {
+        {"42", "42"},       {"  42", "42"},       {"+42", "42"},      {"-42", "-42"},     {"$1f", "31"},
+        {"-$10", "-16"},    {"32767", "32767"},   {"$7FFF", "32767"}, {"-32768", "-32768"}, {"-$8000", "-32768"},
+        {"0", "0"},         {"", "0"},            {"$0", "0"},        {"00042", "42"},
+    };
+    for (const auto& [value, shown] : cases) {
+        SCOPED_TRACE("COMPORT=" + value);
+        Put({{"Startup.bbs", "COMPORT 7\r\n"}});
+        const CliResult set = Run({"--set", "COMPORT=" + value});
+        EXPECT_EQ(set.ExitCode, 0) << set.Err;
+        EXPECT_EQ(Run({"--get", "COMPORT"}).Out, shown + "\n");
+    }
+}
+
+TEST_F(CommandLine, SetOfANamedStartupFileLeavesTheOthersAlone) {
+    Put(EveryKindFiles);
+    Put({{"NODE2.BBS", "COMPORT 5\r\n"}});
+    const CliResult set = Run({"--set", "MODEMINIT=No", "FIFOBUFFER=Yes", "NODE2.BBS"});
+    EXPECT_EQ(set.ExitCode, 0) << set.Err;
+    EXPECT_EQ(set.Out, "Old NODE2.BBS renamed to startup.bak\r\nStartup file UPDATED!\r\n");
+    EXPECT_EQ(Files(), (FileMap{{"Vnconfig.dat", EveryKind},
+                                {"Startup.bbs", EveryKindStartup},
+                                {"NODE2.BBS", "COMPORT 5\r\nMODEMINIT\r\nFIFOBUFFER\r\n"},
+                                {"Startup.bak", "COMPORT 5\r\n"}}))
+        << Describe(Files());
+    EXPECT_EQ(Run({"--get", "comport", "NODE2.BBS"}).Out, "5\n");
+    EXPECT_EQ(Run({"--list", "NODE2.BBS"}).Out,
+              "COMPORT=5\nMODEMINIT=No\nFIFOBUFFER=Yes\nCAF\u00c9=No\nNODE COUNT=0\n");
+}
+
+TEST_F(CommandLine, WithoutAStartupFileListShowsDefaultsAndSetCreatesIt) {
+    Put({{"Vnconfig.dat", EveryKind}});
+    EXPECT_EQ(Run({"--list"}).Out, "COMPORT=0\nMODEMINIT=Yes\nFIFOBUFFER=No\nCAF\u00c9=No\nNODE COUNT=0\n");
+    EXPECT_EQ(Run({"--get", "MODEMINIT"}).Out, "Yes\n");
+    EXPECT_EQ(Files(), (FileMap{{"Vnconfig.dat", EveryKind}}));
+
+    const CliResult set = Run({"--set", "COMPORT=3"});
+    EXPECT_EQ(set.ExitCode, 0) << set.Err;
+    EXPECT_EQ(set.Out, "Startup file UPDATED!\r\n");
+    EXPECT_EQ(Files(), (FileMap{{"Vnconfig.dat", EveryKind}, {"Startup.bbs", "COMPORT 3\r\n"}}));
+}
+
+TEST_F(CommandLine, RefusalsWriteNothing) {
+    Put(EveryKindFiles);
+    Put({{"ReadOnly.bbs", "COMPORT 9\r\n"}});
+    ASSERT_EQ(chmod("ReadOnly.bbs", 0444), 0);
+    // Files named as options, so that a last word naming an option is refused
+    // for what it names, not for a missing file.
+    Put({{"modeminit", ""}, {"NODE COUNT", ""}});
+    const FileMap before = Files();
+    struct Case {
+        Words Line;
+        std::string Named;  // what the message must name
+    };
+    const Case cases[] = {
+        {{"--set"}, "KEYWORD=VALUE"},
+        {{"--set", "COMPORT"}, "COMPORT"},
+        {{"--set", "COMPORT=1", "modeminit"}, "modeminit"},
+        {{"--set", "COMPORT=1", "NODE COUNT"}, "NODE COUNT"},
+        {{"--set", "COMPORT=1", "Startup.bbs", "MODEMINIT=No"}, "Startup.bbs"},
+        {{"--set", "BOGUS=1"}, "BOGUS"},
+        {{"--set", "BANNER=1"}, "BANNER"},
+        {{"--set", "COMP=1"}, "COMP"},
+        {{"--set", "COMPORT=32768"}, "32768"},
+        {{"--set", "COMPORT=-32769"}, "-32769"},
+        {{"--set", "COMPORT=$8000"}, "$8000"},
+        {{"--set", "COMPORT=99999999999"}, "99999999999"},
+        {{"--set", "COMPORT=4 2"}, "4 2"},
+        {{"--set", "COMPORT=42 "}, "42 "},
+        {{"--set", "COMPORT=abc"}, "abc"},
+        {{"--set", "COMPORT=$"}, "$"},
+        {{"--set", "MODEMINIT=maybe"}, "maybe"},
+        {{"--set", "MODEMINIT="}, "MODEMINIT="},
+        {{"--set", "COMPORT=1", "MODEMINIT=2"}, "MODEMINIT=2"},
+        {{"--set", "COMPORT=1", "NODE9.BBS"}, "NODE9.BBS"},
+        {{"--set", "COMPORT=1", "ReadOnly.bbs"}, "ReadOnly.bbs"},
+        {{"--set", "COMPORT=1", "--list"}, "--list"},
+        {{"--set", "\xff=1"}, "\xff"},
+        {{"--get"}, "KEYWORD"},
+        {{"--get", "BOGUS"}, "BOGUS"},
+        {{"--get", "BANNER"}, "BANNER"},
+        {{"--get", "COMPORT", "NODE9.BBS"}, "NODE9.BBS"},
+        {{"--get", "COMPORT", "Startup.bbs", "extra"}, "extra"},
+        {{"--get", "--list"}, "--list"},
+        {{"--list", "NODE9.BBS"}, "NODE9.BBS"},
+        {{"--list", "Startup.bbs", "extra"}, "extra"},
+        {{"--list", "--set"}, "--set"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Joined(c.Line));
+        const CliResult result = Run(c.Line);
+        EXPECT_EQ(result.ExitCode, 64);
+        EXPECT_EQ(result.Out, "");
+        EXPECT_EQ(Lines(result.Err), 1) << result.Err;
+        EXPECT_NE(result.Err.find(c.Named), std::string::npos) << result.Err;
+    }
+    EXPECT_EQ(Files(), before) << Describe(Files());
+}
+
+TEST_F(CommandLine, AHaltGoesToStandardErrorOnTwoLines) {
+    Put({{"Startup.bbs", EveryKindStartup}});
+    for (const Words& line : {Words{"--list"}, Words{"--get", "COMPORT"}, Words{"--set", "COMPORT=1"}}) {
+        SCOPED_TRACE(Joined(line));
+        const CliResult result = Run(line);
+        EXPECT_EQ(result.ExitCode, 2);
+        EXPECT_EQ(result.Out, "");
+        EXPECT_EQ(result.Err.substr(0, 42), "Runtime error 002 at 0001:0010.\nvnconfig: ") << result.Err;
+        EXPECT_EQ(Lines(result.Err), 2) << result.Err;
+    }
+    EXPECT_EQ(Files(), (FileMap{{"Startup.bbs", EveryKindStartup}}));
+}
+
+TEST_F(CommandLine, AnOutputThatTakesNothingIsTheHaltOfAnUnwritableClosingLine) {
+    const std::string halt = "Runtime error 101 at 0004:0010.\nvnconfig: standard output could not be written\n";
+    Put(EveryKindFiles);
+    for (const Words& line : {Words{"--help"}, Words{"--version"}, Words{"--list"}, Words{"--get", "COMPORT"}}) {
+        SCOPED_TRACE(Joined(line));
+        FullDevice device;
+        std::ostream full(&device);
+        const CliResult result = Run(line, &full);
+        EXPECT_EQ(result.ExitCode, 101);
+        EXPECT_EQ(result.Err, halt);
+    }
+
+    // The save stands, with its note on standard error, and a second run finds nothing to change.
+    Put({{"Startup.bbs", "COMPORT 2\r\nHOTKEYS\r\n"}});
+    FullDevice device;
+    std::ostream full(&device);
+    const CliResult set = Run({"--set", "COMPORT=3"}, &full);
+    EXPECT_EQ(set.ExitCode, 101);
+    EXPECT_NE(set.Err.find("Startup.bak"), std::string::npos) << set.Err;
+    EXPECT_EQ(set.Err.substr(set.Err.size() - halt.size()), halt);
+    EXPECT_EQ(ReadFile("Startup.bbs"), "COMPORT 3\r\n");
+    const CliResult again = Run({"--set", "COMPORT=3"});
+    EXPECT_EQ(again.ExitCode, 0);
+    EXPECT_EQ(again.Out, "");
+}
+
+}  // namespace
