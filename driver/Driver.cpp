@@ -4,7 +4,7 @@
 #include "driver/Save.h"
 #include "driver/Session.h"
 #include "files/IoHalt.h"
-#include "options/DosFiles.h"
+#include "files/StartupLocation.h"
 #include "options/OptionCatalogue.h"
 #include "options/StartupFile.h"
 #include "screens/ConsoleCheck.h"
@@ -36,11 +36,16 @@ struct SettledName {
 SettledName SettleStartupFileName(int argc, const char* const* argv) {
     const std::string argument(FindFirstWord(argc, argv).Word.substr(0, text::MaxTextLength));
     if (argument.empty()) return {DefaultStartupFileName, {}, screens::NamedFile::Used};
-    if (options::FileExists(argument)) return {argument, argument, screens::NamedFile::Used};
-    // A name that is there but cannot be opened for writing is read-only.
-    const screens::NamedFile how =
-        options::NameTaken(argument) ? screens::NamedFile::ReadOnly : screens::NamedFile::NotFound;
-    return {FallbackStartupFileName, argument, how};
+    switch (files::StateOfNamedFile(argument)) {
+    // A link the rule refuses is kept, so that the run halts on it.
+    case files::NamedFileState::Usable:
+    case files::NamedFileState::Refused: return {argument, argument, screens::NamedFile::Used};
+    case files::NamedFileState::Missing: return {FallbackStartupFileName, argument, screens::NamedFile::NotFound};
+    // There, but not a plain file that may be written.
+    case files::NamedFileState::ReadOnly:
+    case files::NamedFileState::NotAFile: break;
+    }
+    return {FallbackStartupFileName, argument, screens::NamedFile::ReadOnly};
 }
 
 // The whole sequence from the standing screen to the closing lines.
@@ -55,6 +60,9 @@ void RunSequence(Session& session, Ending& ending, int argc, const char* const* 
     // Held from before the file is read to the end of the save; a second
     // editor stops here, before anything is read or shown.
     options::StartupFileEdit startupFile(session.StartupFileName);
+    if (const std::string notice = startupFile.UnlockedNotice(); !notice.empty()) {
+        ending.Err += "vnconfig: " + notice + '\n';
+    }
     screens::BuildMainScreen(session.Screens, ui);
     screens::ShowFileInView(ui, screens::FileInViewLine(settled.Name, settled.Named, settled.How));
     options::LoadOptionCatalogue(session.Options);

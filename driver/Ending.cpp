@@ -7,7 +7,8 @@
 
 #include "driver/Save.h"
 #include "files/IoHalt.h"
-#include "options/EditLock.h"
+#include "files/EditLock.h"
+#include "files/PrintableName.h"
 #include "options/OptionCatalogue.h"
 #include "textui/Errors.h"
 
@@ -55,10 +56,11 @@ Ending RunToEnd(HaltLineTo haltLineTo, const std::function<void(Ending&)>& body)
         body(ending);
     } catch (const UsageError& usage) {
         ending.ExitCode = ExitUsage;
-        ending.Err += Prefix + usage.Line + "\n";
+        // The line holds words of the command line as they were typed.
+        ending.Err += Prefix + files::PrintableName(usage.Line) + "\n";
     } catch (const NoTerminal&) {
         ending.ExitCode = ExitNoTerminal;
-    } catch (const options::EditorBusy& busy) {
+    } catch (const files::EditorBusy& busy) {
         ending.ExitCode = ExitEditorBusy;
         ending.Err += EditorBusyLine(busy) + "\n";
     } catch (const files::IoHalt& halt) {

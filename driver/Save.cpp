@@ -69,7 +69,7 @@ SavedFile SaveStartupFile(const options::OptionTable& table, options::StartupFil
     return saved;
 }
 
-std::string EditorBusyLine(const options::EditorBusy& busy) {
+std::string EditorBusyLine(const files::EditorBusy& busy) {
     return "vnconfig: another vnconfig is editing in " + busy.Directory + "; try again later";
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "options/EditLock.h"
+#include "files/EditLock.h"
 #include "options/OptionTable.h"
 #include "options/StartupFile.h"
 
@@ -25,6 +25,6 @@ struct SavedFile {
 // step fails.
 SavedFile SaveStartupFile(const options::OptionTable& table, options::StartupFileEdit& startupFile);
 
-std::string EditorBusyLine(const options::EditorBusy& busy);
+std::string EditorBusyLine(const files::EditorBusy& busy);
 
 }  // namespace driver

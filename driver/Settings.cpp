@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <optional>
+#include <system_error>
 
 #include "driver/CommandLine.h"
 #include "driver/Save.h"
-#include "options/DosFiles.h"
+#include "files/Resolution.h"
+#include "files/StartupLocation.h"
 #include "options/OptionCatalogue.h"
 #include "options/OptionKind.h"
 #include "options/StartupFile.h"
@@ -40,19 +42,23 @@ const options::OptionEntry& NamedOption(const options::OptionTable& table, const
 }
 
 // A startup file named on the command line must be there: a mistyped node
-// name must not configure another node.
+// name must not configure another node. A link the rule refuses halts as
+// the editor does; nothing but a plain file is opened.
 std::string NamedStartupFile(const std::string& name, bool forWriting) {
     if (name.size() > text::MaxTextLength) {
         throw UsageError{"the startup file's name is longer than " + std::to_string(text::MaxTextLength) +
                          " characters"};
     }
-    options::TextReader reader;
-    const options::FileResult opened = reader.Open(name);
-    if (opened.Failed()) {
-        throw UsageError{opened.Detail + "; a named startup file must exist (an empty one starts a new node)"};
-    }
-    reader.Close();
-    if (forWriting && !options::FileExists(name)) {
+    const files::Resolution found = files::Resolve(name, "edit");
+    files::CheckFileStep(found.Refused, files::HaltPlace::StartupLink);
+    const auto mustExist = [&name](const std::string& reason) {
+        return UsageError{"Cannot open " + name + ": " + reason +
+                          "; a named startup file must exist (an empty one starts a new node)"};
+    };
+    if (!found.Found()) throw mustExist(std::error_code(found.UnreachableError, std::generic_category()).message());
+    if (found.Status.Directory) throw mustExist("Is a directory");
+    if (!found.Status.Regular) throw mustExist("it is not a plain file");
+    if (forWriting && files::StateOfNamedFile(found) != files::NamedFileState::Usable) {
         throw UsageError{"the startup file " + name + " is read-only"};
     }
     return name;

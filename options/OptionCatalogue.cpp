@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "options/DosFiles.h"
+#include "files/TextReader.h"
 #include "options/OptionKind.h"
 #include "text/Text.h"
 
@@ -22,7 +22,7 @@ const char* CommaIn(const char* from, const char* end) {
 
 // Fills entries from the front, taking over what they hold: the strings of
 // entries read before keep their storage, and what is left over goes.
-void ReadEntries(TextReader& reader, std::vector<OptionEntry>& entries) {
+void ReadEntries(files::TextReader& reader, std::vector<OptionEntry>& entries) {
     std::size_t count = 0;
     std::string held;  // a file's line; bytes in memory are read where they are
     std::string_view line;
@@ -45,12 +45,12 @@ void ReadEntries(TextReader& reader, std::vector<OptionEntry>& entries) {
 }
 
 std::vector<OptionEntry> ReadCatalogueFile() {
-    TextReader reader;
-    CheckFileStep(reader.Open(CatalogueFileName), files::HaltPlace::CatalogueOpen);
+    files::TextReader reader;
+    files::CheckFileStep(reader.Open(CatalogueFileName), files::HaltPlace::CatalogueOpen);
     std::vector<OptionEntry> entries;
     ReadEntries(reader, entries);
-    CheckFileStep(reader.Failure(), files::HaltPlace::CatalogueRead);
-    CheckFileStep(reader.Close(), files::HaltPlace::CatalogueClose);
+    files::CheckFileStep(reader.Failure(), files::HaltPlace::CatalogueRead);
+    files::CheckFileStep(reader.Close(), files::HaltPlace::CatalogueClose);
     return entries;
 }
 
@@ -80,7 +80,7 @@ void LoadOptionCatalogue(OptionTable& table) {
 void LoadOptionCatalogueBytes(OptionTable& table, std::string_view bytes) {
     try {
         Load([&table, bytes] {
-            TextReader reader;
+            files::TextReader reader;
             reader.OpenBytes(bytes);
             ReadEntries(reader, table.Entries);
         });

@@ -5,20 +5,22 @@
 #include <string_view>
 #include <vector>
 
-#include "options/EditLock.h"
+#include "files/EditLock.h"
+#include "files/StartupLocation.h"
 #include "options/OptionTable.h"
-#include "options/StartupLocation.h"
 
 namespace options {
-
-constexpr const char* BackupExistenceName = "startup.bak";
-constexpr const char* BackupRenameName = "Startup.bak";
 
 // Applies the startup file's lines to the table and gives how many lines
 // were not kept as written: lines that name no option, and numbers that do
 // not convert or do not fit in 16 bits. A file that is not there changes
 // nothing; one that is there but cannot be opened or read throws files::IoHalt.
+int ReadStartupFile(OptionTable& table, const files::StartupLocation& location);
+// The same for a name, located first: a link the rule does not follow halts.
 int ReadStartupFile(OptionTable& table, const std::string& startupFileName);
+
+// Where a startup file of that name is, with the catalogue's name to refuse.
+files::StartupLocation LocateStartupFile(const std::string& startupFileName);
 
 // The same from the bytes of a startup file in memory, which cannot fail to be read.
 int ReadStartupBytes(OptionTable& table, std::string_view bytes);
@@ -60,7 +62,7 @@ int ReadStartupBytes(OptionTable& table, const StartupNameIndex& index, std::str
 // replaces before anything is deleted or renamed; every refusal is found
 // before that. Throws files::IoHalt on any failure. Returns true when an old
 // startup file was kept as the backup, false when there was none to keep.
-bool WriteStartupFile(const OptionTable& table, const StartupLocation& location);
+bool WriteStartupFile(const OptionTable& table, const files::StartupLocation& location);
 // The same for a name: located, and refused as an edit would be.
 bool WriteStartupFile(const OptionTable& table, const std::string& startupFileName);
 
@@ -82,11 +84,14 @@ public:
     // Empty when every line of the old file was kept.
     std::string NotKeptNotice() const;
 
-    const StartupLocation& Location() const { return location_; }
+    const files::StartupLocation& Location() const { return location_; }
+    // A line for standard error when a directory of the edit may not be
+    // read, so that it is neither locked nor flushed; empty otherwise.
+    std::string UnlockedNotice() const;
 
 private:
-    StartupLocation location_;
-    EditLock lock_;
+    files::StartupLocation location_;
+    files::EditLock lock_;
     int linesNotKept_ = 0;
 };
 

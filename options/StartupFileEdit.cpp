@@ -1,14 +1,25 @@
 #include "options/StartupFile.h"
 
+#include "files/BackupPlan.h"
+#include "files/PrintableName.h"
+
 namespace options {
 
 StartupFileEdit::StartupFileEdit(const std::string& startupFileName)
     : location_(LocateStartupFile(startupFileName)) {
-    lock_.Take(DirectoriesToLock(location_));
-    CheckFileStep(location_.Refused, location_.RefusedAt);
+    lock_.Take(files::DirectoriesToLock(location_));
+    files::CheckFileStep(location_.Refused, location_.RefusedAt);
 }
 
-void StartupFileEdit::Read(OptionTable& table) { linesNotKept_ = ReadStartupFile(table, location_.Name); }
+void StartupFileEdit::Read(OptionTable& table) { linesNotKept_ = ReadStartupFile(table, location_); }
+
+std::string StartupFileEdit::UnlockedNotice() const {
+    if (lock_.Unreadable().empty()) {
+        return {};
+    }
+    return "the directory " + lock_.Unreadable() +
+           " may be written but not read: it is neither locked against a second editor nor flushed to disk";
+}
 
 bool StartupFileEdit::Save(const OptionTable& table) { return WriteStartupFile(table, location_); }
 
@@ -19,7 +30,7 @@ std::string LinesNotKeptNotice(int linesNotKept, const std::string& startupFileN
         return {};
     }
     return std::to_string(linesNotKept) + (linesNotKept == 1 ? " line was" : " lines were") +
-           " not kept as written; the old " + startupFileName + " is " + BackupRenameName;
+           " not kept as written; the old " + files::PrintableName(startupFileName) + " is " + files::BackupRenameName;
 }
 
 }  // namespace options

@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <vector>
 
-#include "options/DosFiles.h"
+#include "files/PrintableName.h"
+#include "files/TextReader.h"
 #include "options/OptionKind.h"
 #include "options/StartupFile.h"
 #include "text/Text.h"
@@ -12,9 +14,10 @@ namespace options {
 namespace {
 
 constexpr std::size_t MaxReservedNodes = 1024;
+static_assert(MaxTextLength == files::MaxLineLength);
 
 // A read error ends the reading; the file's caller decides what it means.
-int ApplyLines(OptionTable& table, const StartupNameIndex& index, TextReader& reader) {
+int ApplyLines(OptionTable& table, const StartupNameIndex& index, files::TextReader& reader) {
     int notKept = 0;
     std::string line;
     line.reserve(text::MaxTextLength);  // one allocation for the longest line
@@ -33,6 +36,17 @@ int ApplyLines(OptionTable& table, const StartupNameIndex& index, TextReader& re
         }
     }
     return notKept;
+}
+
+// Halts like the catalogue's loading: a settings file half applied must not be saved.
+files::IoHalt OutOfMemoryHalt(const std::string& startupFileName) {
+    files::IoHalt halt{files::OutOfMemory, files::HaltPlace::StartupMemory, {}};
+    try {
+        halt.Detail = "Out of memory for the settings of " + files::PrintableName(startupFileName);
+    } catch (const std::bad_alloc&) {
+        // The halt goes out without its detail.
+    }
+    return halt;
 }
 
 }  // namespace
@@ -117,31 +131,37 @@ std::size_t StartupNameIndex::Insert(std::string_view name) {
     return static_cast<std::size_t>(node);
 }
 
-int ReadStartupFile(OptionTable& table, const std::string& startupFileName) {
+int ReadStartupFile(OptionTable& table, const files::StartupLocation& location) {
+    const files::Resolution& found = location.Startup;
+    files::CheckFileStep(found.Refused, files::HaltPlace::StartupLink);
     try {
-        TextReader reader;
-        if (const FileResult opened = reader.Open(startupFileName); opened.Failed()) {
-            // Only a file that is not there means the defaults; saving over one
-            // that could not be read would lose its settings.
-            if (opened.ErrorNumber == files::FileNotFound || opened.ErrorNumber == files::PathNotFound) {
+        files::TextReader reader;
+        // Only a file that is not there means the defaults; saving over one
+        // that could not be read would lose its settings.
+        if (!found.Found()) {
+            if (found.Missing()) {
                 return 0;
             }
-            CheckFileStep(opened, files::HaltPlace::StartupOpen);
+            files::CheckFileStep(found.Unreachable, files::HaltPlace::StartupOpen);
         }
+        files::CheckFileStep(reader.Open(found, location.Name, files::MaxStartupFileSize),
+                             files::HaltPlace::StartupOpen);
         const int notKept = ApplyLines(table, StartupNameIndex(table), reader);
-        CheckFileStep(reader.Failure(), files::HaltPlace::StartupRead);
+        files::CheckFileStep(reader.Failure(), files::HaltPlace::StartupRead);
         return notKept;
     } catch (const std::bad_alloc&) {
-        // Halts like the catalogue's loading: a settings file half applied
-        // must not be saved.
-        files::IoHalt halt{files::OutOfMemory, files::HaltPlace::StartupMemory, {}};
-        try {
-            halt.Detail = "Out of memory for the settings of " + startupFileName;
-        } catch (const std::bad_alloc&) {
-            // The halt goes out without its detail.
-        }
-        throw halt;
+        throw OutOfMemoryHalt(location.Name);
     }
+}
+
+int ReadStartupFile(OptionTable& table, const std::string& startupFileName) {
+    std::optional<files::StartupLocation> location;
+    try {
+        location.emplace(LocateStartupFile(startupFileName));
+    } catch (const std::bad_alloc&) {
+        throw OutOfMemoryHalt(startupFileName);
+    }
+    return ReadStartupFile(table, *location);
 }
 
 int ReadStartupBytes(OptionTable& table, std::string_view bytes) {
@@ -149,7 +169,7 @@ int ReadStartupBytes(OptionTable& table, std::string_view bytes) {
 }
 
 int ReadStartupBytes(OptionTable& table, const StartupNameIndex& index, std::string_view bytes) {
-    TextReader reader;
+    files::TextReader reader;
     reader.OpenBytes(bytes);
     return ApplyLines(table, index, reader);
 }

@@ -75,14 +75,14 @@ void Put(const fs::path& path, const std::string& bytes) { WriteFile(path, bytes
 
 FileTree Unchanged(FileTree before, const Scene&) { return before; }
 
-// The old startup file is "Startup.bak" now, and the new one is in its place.
+// The old startup file is the backup now, under the name an older backup had
+// ("Startup.bak" without one), and the new one is in its place.
 FileTree Saved(FileTree before, const Scene& scene) {
-    for (auto it = before.begin(); it != before.end();) {
-        const bool backup = it->first.size() == std::string("work/startup.bak").size() &&
-                            strcasecmp(it->first.c_str(), "work/startup.bak") == 0;
-        it = backup ? before.erase(it) : std::next(it);
+    std::string backup = "work/Startup.bak";
+    for (const auto& [name, bytes] : before) {
+        if (name.size() == backup.size() && strcasecmp(name.c_str(), backup.c_str()) == 0) backup = name;
     }
-    before["work/Startup.bak"] = scene.Files.OldStartup;
+    before[backup] = scene.Files.OldStartup;
     before["work/Startup.bbs"] = scene.Files.NewStartup;
     return before;
 }
@@ -230,7 +230,11 @@ TEST_P(SaveFailureTest, HaltsWithTheStepsErrorAndKeepsTheOldSettings) {
     const FileTree after = Files();
     EXPECT_TRUE(SameTree(WithFiller(c.After(before, scene), after), after));
     // Whatever failed, the old settings are still on disk in one of the two places.
-    const fs::path places[] = {scene.StartupFile, Work() / "Startup.bak"};
+    fs::path backup = Work() / "Startup.bak";
+    for (const auto& entry : fs::directory_iterator(Work())) {
+        if (strcasecmp(entry.path().filename().c_str(), "startup.bak") == 0) backup = entry.path();
+    }
+    const fs::path places[] = {scene.StartupFile, backup};
     EXPECT_TRUE((fs::exists(places[0]) && ReadFile(places[0]) == contents.OldStartup) ||
                 (fs::exists(places[1]) && ReadFile(places[1]) == contents.OldStartup))
         << "the old settings are lost";

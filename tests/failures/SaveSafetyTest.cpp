@@ -27,11 +27,12 @@ namespace {
 
 const std::string OldBackup = "an older backup\r\n";
 const std::string LeftoverPrefix = ".vnconfig-save-";
-// The directory after a save that kept the old file as the backup.
+// The directory after a save that kept the old file as the backup, under
+// the name the older backup had.
 const FileTree SavedFiles = {{"work/", ""},
                              {"work/Vnconfig.dat", SaveCatalogue},
                              {"work/Startup.bbs", NewStartup},
-                             {"work/Startup.bak", OldStartup}};
+                             {"work/startup.bak", OldStartup}};
 
 std::optional<std::string> Strace() {
     for (const char* path : {"/usr/bin/strace", "/bin/strace"}) {
@@ -216,7 +217,7 @@ protected:
             return found == files.end() ? nullptr : &found->second;
         };
         const std::string* startup = at("work/Startup.bbs");
-        const std::string* backup = at("work/Startup.bak");
+        const std::string* backup = at("work/startup.bak");
         if (startup == nullptr || (*startup != OldStartup && *startup != NewStartup))
             faults += "the startup file is neither the old nor the new one\n";
         if ((startup == nullptr || *startup != OldStartup) && (backup == nullptr || *backup != OldStartup))
@@ -224,8 +225,7 @@ protected:
         for (const auto& [name, bytes] : files) {
             const bool known = name == "work/" || name == "strace.log" || name == "work/Startup.bbs" ||
                                (name == "work/Vnconfig.dat" && bytes == SaveCatalogue) ||
-                               (name == "work/Startup.bak" && bytes == OldStartup) ||
-                               (name == "work/startup.bak" && bytes == OldBackup) ||
+                               (name == "work/startup.bak" && (bytes == OldStartup || bytes == OldBackup)) ||
                                (leftoversAllowed && IsLeftover(name));
             if (!known) faults += name + " should not be there (\"" + support::Escaped(bytes.substr(0, 40)) + "\")\n";
         }
@@ -396,7 +396,7 @@ TEST_F(SaveSafetyTest, EndSignalsDuringTheSaveTakeEffectWhenItIsComplete) {
         }
         EXPECT_EQ(Stdout(), c.Stdout);
         EXPECT_EQ(ReadFile(Work() / "Startup.bbs"), NewStartup);
-        EXPECT_EQ(ReadFile(Work() / "Startup.bak"), OldStartup);
+        EXPECT_EQ(ReadFile(Work() / "startup.bak"), OldStartup);
         EXPECT_TRUE(TerminalGivenBack(term));
     }
 }
@@ -431,17 +431,20 @@ TEST_F(SaveSafetyTest, EndSignalsDuringTheSaveOfSetLetItsClosingLinesOutFirst) {
 // save from the defaults would drop its settings.
 TEST_F(SaveSafetyTest, AStartupFileThatFailsToReadHaltsBeforeEditing) {
     PutFiles();
-    support::PtyTerminal& plain = Start(Traced({}));
+    // With each descriptor's path shown, to tell the startup file's read by it.
+    support::StartOptions withPaths = Traced({});
+    withPaths.Argv.insert(withPaths.Argv.begin() + 2, "-y");
+    support::PtyTerminal& plain = Start(withPaths);
     plain.WaitFor(StandingScreenShown, "the first page");
     plain.SendKey(support::Key::Escape);
     ASSERT_TRUE(plain.WaitForExit().IsExitCode(0));
-    // The first read after the startup file is opened.
+    // The first read of the startup file.
     int reads = 0;
     bool opened = false;
     for (const std::string& line : LinesOf(ReadFile(Log()))) {
         if (NameOfCall(line) == "read") ++reads;
-        if (line.find("\"Startup.bbs\", O_RDONLY") != std::string::npos) opened = true;
-        if (opened && NameOfCall(line) == "read") break;
+        opened = NameOfCall(line) == "read" && line.find("/work/Startup.bbs>") != std::string::npos;
+        if (opened) break;
     }
     ASSERT_TRUE(opened) << ReadFile(Log());
 
@@ -459,25 +462,44 @@ TEST_F(SaveSafetyTest, AStartupFileThatFailsToReadHaltsBeforeEditing) {
 }
 
 // Where the file system makes no hard links, the backup is a copy, made as
-// the new file is: complete, with the old one's owner and mode, or not at all.
-// Where it takes no locks, the editor goes on without one.
+// the new file is: complete, with the old one's owner and mode, or not at all;
+// where it has no exchange or no-replace rename either, a plain rename over
+// the names looked at before. Where it takes no locks, the editor goes on
+// without one.
 TEST_F(SaveSafetyTest, SavesWithoutHardLinksOrLocks) {
-    for (const char* injection : {"link:error=EPERM", "link:error=EOPNOTSUPP", "flock:error=ENOLCK"}) {
-        SCOPED_TRACE(injection);
+    struct Case {
+        std::vector<std::string> Injections;
+        bool OlderBackup;
+    };
+    const Case cases[] = {
+        {{"link,linkat:error=EPERM"}, true},
+        {{"link,linkat:error=EOPNOTSUPP"}, true},
+        {{"link,linkat:error=ENOSYS"}, true},
+        {{"link,linkat:error=ENOSYS", "renameat2:error=EINVAL"}, true},
+        {{"link,linkat:error=EPERM", "renameat2:error=ENOSYS"}, false},
+        {{"flock:error=ENOLCK"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Injections.back() + (c.OlderBackup ? "" : ", no older backup"));
         PutFiles();
+        if (!c.OlderBackup) fs::remove(Work() / "startup.bak");
         if (::geteuid() == 0) {
             ASSERT_EQ(::chown((Work() / "Startup.bbs").c_str(), Nobody, Nobody), 0);
         }
         ASSERT_EQ(::chmod((Work() / "Startup.bbs").c_str(), 0640), 0);
-        support::PtyTerminal& term = Start(Traced({injection}));
+        support::PtyTerminal& term = Start(Traced(c.Injections));
         FlipSecondSwitchAndSave();
         const support::ExitStatus exit = term.WaitForExit();
         EXPECT_TRUE(exit.IsExitCode(0)) << exit.Describe() << "\n" << term.Dump();
         EXPECT_NE(ReadFile(Log()).find("(INJECTED)"), std::string::npos);
         EXPECT_EQ(Stdout(), Updated);
-        EXPECT_TRUE(SameTree(SavedFiles, FilesWithoutLog()));
+        const std::string backup = c.OlderBackup ? "startup.bak" : "Startup.bak";
+        FileTree expected = SavedFiles;
+        expected.erase("work/startup.bak");
+        expected["work/" + backup] = OldStartup;
+        EXPECT_TRUE(SameTree(expected, FilesWithoutLog()));
         struct stat status {};
-        ASSERT_EQ(::stat((Work() / "Startup.bak").c_str(), &status), 0);
+        ASSERT_EQ(::stat((Work() / backup).c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 07777, 0640u);
         EXPECT_EQ(status.st_uid, ::geteuid() == 0 ? Nobody : ::geteuid());
     }

@@ -7,7 +7,7 @@
 
 #include "options/OptionCatalogue.h"
 #include "options/StartupFile.h"
-#include "tests/options/HaltOf.h"
+#include "tests/files/HaltOf.h"
 #include "tests/support/TempDirectory.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "options/OptionCatalogue.h"
-#include "tests/options/HaltOf.h"
+#include "tests/files/HaltOf.h"
 #include "tests/support/TempDirectory.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "options/StartupFile.h"
 #include "text/Text.h"
-#include "tests/options/HaltOf.h"
+#include "tests/files/HaltOf.h"
 #include "tests/support/TempDirectory.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "options/StartupFile.h"
-#include "tests/options/HaltOf.h"
+#include "tests/files/HaltOf.h"
 #include "tests/support/TempDirectory.h"
 
 namespace {
@@ -69,6 +69,7 @@ TEST_F(StartupWriter, AnEmptyCatalogueWritesAnEmptyFile) {
     EXPECT_EQ(ReadFile("Startup.bak"), OldStartup);
 }
 
+// The new backup takes the older one's place under the name it had.
 TEST_F(StartupWriter, ReplacesAnOldBackupInAnyLetterCase) {
     for (const char* oldBackup : {"Startup.bak", "startup.bak", "STARTUP.BAK"}) {
         SCOPED_TRACE(oldBackup);
@@ -77,9 +78,9 @@ TEST_F(StartupWriter, ReplacesAnOldBackupInAnyLetterCase) {
 
         EXPECT_TRUE(options::WriteStartupFile(SampleTable(), "Startup.bbs"));
 
-        EXPECT_EQ(ReadFile("Startup.bak"), OldStartup);
+        EXPECT_EQ(ReadFile(oldBackup), OldStartup);
         EXPECT_EQ(Exists("Startup.bak") + Exists("startup.bak") + Exists("STARTUP.BAK"), 1);
-        fs::remove("Startup.bak");
+        fs::remove(oldBackup);
     }
 }
 

@@ -8,18 +8,23 @@
 #include <filesystem>
 #include <vector>
 
-#include "options/DosFiles.h"
+#include "files/DosFiles.h"
+#include "files/NewFile.h"
+#include "files/Resolution.h"
+#include "files/StartupLocation.h"
+#include "files/TextReader.h"
 #include "tests/support/TempDirectory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using options::FileStep;
+using files::FileStep;
+using files::Handle;
 
 class DosFiles : public support::TempDirectory {
 protected:
     static std::vector<std::string> ReadLines(const std::string& name) {
-        options::TextReader reader;
+        files::TextReader reader;
         EXPECT_FALSE(reader.Open(name).Failed());
         std::vector<std::string> lines;
         std::string line;
@@ -32,7 +37,7 @@ protected:
     }
 
     static std::vector<std::string> ReadLinesOfBytes(std::string_view bytes) {
-        options::TextReader reader;
+        files::TextReader reader;
         reader.OpenBytes(bytes);
         std::vector<std::string> lines;
         std::string line;
@@ -82,13 +87,14 @@ TEST_F(DosFiles, ReadsLinesByTheTextFileRules) {
 
 TEST_F(DosFiles, WritesEveryLineWithCrLfAndNothingAfter) {
     WriteFile("out.txt", "old content that is longer\r\n");
-    const options::EntryStatus old = options::StatusOf("out.txt");
-    options::NewFile file;
-    ASSERT_FALSE(file.Create(".", "out.txt", 0600).Failed());
+    const Handle here = files::CurrentDirectory();
+    const files::EntryStatus old = files::StatusAt(here.Get(), "out.txt");
+    files::NewFile file;
+    ASSERT_FALSE(file.Create(here, "out.txt").Failed());
     for (int i = 0; i < 5000; ++i) {
-        ASSERT_FALSE(file.WriteLine("LINE " + std::to_string(i)).Failed());
+        ASSERT_FALSE(file.Write("LINE " + std::to_string(i) + "\r\n").Failed());
     }
-    ASSERT_FALSE(file.WriteLine("").Failed());
+    ASSERT_FALSE(file.Write("\r\n").Failed());
     ASSERT_FALSE(file.TakeOver(&old).Failed());
     ASSERT_FALSE(file.Flush().Failed());
     ASSERT_FALSE(file.Close().Failed());
@@ -109,22 +115,23 @@ TEST_F(DosFiles, WritesEveryLineWithCrLfAndNothingAfter) {
 TEST_F(DosFiles, ANewFileNeverLandsOnANameSomebodyElseTook) {
     WriteFile("target", "keep\r\n");
     WriteFile("expected", "old\r\n");
-    const options::EntryStatus expected = options::StatusOf("expected");
+    const Handle here = files::CurrentDirectory();
+    const files::EntryStatus expected = files::StatusAt(here.Get(), "expected");
     fs::create_symlink("target", "planted");
     fs::rename("expected", "moved");  // kept, so its inode cannot come back
     WriteFile("expected", "somebody else's\r\n");
     struct Case {
         const char* Name;
-        const options::EntryStatus* Expected;
+        const files::EntryStatus* Expected;
     };
     for (const Case& c : {Case{"planted", nullptr}, Case{"target", nullptr}, Case{"expected", &expected}}) {
         SCOPED_TRACE(c.Name);
         {
-            options::NewFile file;
-            ASSERT_FALSE(file.Create(".", c.Name, 0600).Failed());
-            ASSERT_FALSE(file.WriteLine("NEW").Failed());
+            files::NewFile file;
+            ASSERT_FALSE(file.Create(here, c.Name).Failed());
+            ASSERT_FALSE(file.Write("NEW\r\n").Failed());
             ASSERT_FALSE(file.Close().Failed());
-            const options::FileResult result = file.Commit(c.Name, c.Expected);
+            const files::FileResult result = file.Commit(c.Name, c.Expected);
             EXPECT_EQ(result.ErrorNumber, 5);
             EXPECT_NE(result.Detail.find("took its name"), std::string::npos) << result.Detail;
         }
@@ -137,7 +144,7 @@ TEST_F(DosFiles, ANewFileNeverLandsOnANameSomebodyElseTook) {
 
 // What a killed save left: only plain files of the pattern that are ours.
 TEST_F(DosFiles, RemovesOnlyTheLeftoversOfASave) {
-    const std::string prefix = options::LeftoverPrefix;
+    const std::string prefix = files::LeftoverPrefix;
     const std::string leftover = prefix + "abcdefghij12";
     WriteFile(leftover, "");
     const std::vector<std::string> kept = {prefix + "abcdefghij1", prefix + "abcdefghij123", prefix + "ABCDEFGHIJ12",
@@ -151,7 +158,7 @@ TEST_F(DosFiles, RemovesOnlyTheLeftoversOfASave) {
             WriteFile(name, "");
         }
     }
-    options::RemoveLeftovers(".", ::geteuid());
+    files::RemoveLeftovers(files::CurrentDirectory(), ::geteuid());
     EXPECT_FALSE(Exists(leftover));
     for (const std::string& name : kept) EXPECT_TRUE(Exists(name)) << name;
 }
@@ -172,7 +179,7 @@ TEST_F(DosFiles, ResolvesNamesIgnoringLetterCase) {
         {"Startup.BBs", "STARTUP.BBS"},
         {"startup.bbs", "STARTUP.BBS"},
         {"SUB/startup.BAK", "Sub/Startup.bak"},
-        {"./sub//STARTUP.bak", "./Sub//Startup.bak"},
+        {"./sub//STARTUP.bak", "Sub/Startup.bak"},
         {"sub/new.txt", "Sub/new.txt"},
         {"nodir/x", "nodir/x"},
         {"nodir/startup.bbs", "nodir/startup.bbs"},
@@ -184,31 +191,34 @@ TEST_F(DosFiles, ResolvesNamesIgnoringLetterCase) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        EXPECT_EQ(options::ResolveFileName(c.Name), c.OnDisk);
+        EXPECT_EQ(files::Resolve(c.Name, "open").Path, c.OnDisk);
     }
     WriteFile("Sub/Startup.bak", "found\r\n");
     EXPECT_EQ(ReadLines("sub/STARTUP.BAK"), std::vector<std::string>{"found"});
 }
 
-TEST_F(DosFiles, FileExistsNeedsAWritableFileEvenForRoot) {
+TEST_F(DosFiles, ANamedFileIsUsableOnlyWhenItIsAWritablePlainFileEvenForRoot) {
     WriteFile("STARTUP.BBS", "x");
     WriteFile("readonly.bbs", "x");
     MakeReadOnly("readonly.bbs");
     WriteFile("ownerwrite.bbs", "x");
     fs::permissions("ownerwrite.bbs", fs::perms(0644));
     fs::create_directory("folder");
+    ASSERT_EQ(::mkfifo("fifo", 0666), 0);
+    using State = files::NamedFileState;
     struct Case {
         const char* Name;
-        bool Exists;
+        State Expected;
     };
     const Case cases[] = {
-        {"STARTUP.BBS", true},  {"startup.bbs", true},  {"ownerwrite.bbs", true}, {"readonly.bbs", false},
-        {"READONLY.BBS", false}, {"missing.bbs", false}, {"", false},              {"folder", false},
-        {"nodir/STARTUP.BBS", false},
+        {"STARTUP.BBS", State::Usable},       {"startup.bbs", State::Usable},  {"ownerwrite.bbs", State::Usable},
+        {"readonly.bbs", State::ReadOnly},    {"READONLY.BBS", State::ReadOnly}, {"missing.bbs", State::Missing},
+        {"", State::Missing},                 {"folder", State::NotAFile},     {"fifo", State::NotAFile},
+        {"nodir/STARTUP.BBS", State::Missing},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        EXPECT_EQ(options::FileExists(c.Name), c.Exists);
+        EXPECT_EQ(files::StateOfNamedFile(c.Name), c.Expected);
     }
 }
 
@@ -227,8 +237,8 @@ TEST_F(DosFiles, OpeningForReadingFailsWithTheUsersErrorNumbers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name.substr(0, 20));
-        options::TextReader reader;
-        const options::FileResult result = reader.Open(c.Name);
+        files::TextReader reader;
+        const files::FileResult result = reader.Open(c.Name);
         EXPECT_EQ(result.ErrorNumber, c.ErrorNumber);
         EXPECT_NE(result.Detail.find(c.Name.substr(0, 20)), std::string::npos) << result.Detail;
     }
@@ -244,87 +254,24 @@ TEST_F(DosFiles, TooManyOpenFilesIsFour) {
     rlimit tight = saved;
     tight.rlim_cur = static_cast<rlim_t>(next);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
-    options::TextReader reader;
-    const options::FileResult result = reader.Open("Vnconfig.dat");
+    files::TextReader reader;
+    const files::FileResult result = reader.Open("Vnconfig.dat");
     setrlimit(RLIMIT_NOFILE, &saved);
     EXPECT_EQ(result.ErrorNumber, 4);
 }
 
-TEST_F(DosFiles, ANewFileCannotBeMadeWhereThereIsNoDirectory) {
-    WriteFile("file", "");
-    struct Case {
-        const char* Directory;
-        int ErrorNumber;
-    };
-    for (const Case& c : {Case{"nodir", 3}, Case{"file", 3}}) {
-        SCOPED_TRACE(c.Directory);
-        options::NewFile file;
-        const options::FileResult result = file.Create(c.Directory, std::string(c.Directory) + "/new.bbs", 0600);
-        EXPECT_EQ(result.ErrorNumber, c.ErrorNumber);
-        EXPECT_NE(result.Detail.find("new.bbs"), std::string::npos) << result.Detail;
-    }
-    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
-}
-
-TEST_F(DosFiles, DeleteFollowsTheReadOnlyRuleAndLetterCase) {
-    WriteFile("STARTUP.BAK", "x");
-    WriteFile("readonly.bak", "x");
-    MakeReadOnly("readonly.bak");
-    EXPECT_EQ(options::DeleteFile("readonly.bak").ErrorNumber, 5);
-    EXPECT_TRUE(Exists("readonly.bak"));
-    EXPECT_EQ(options::DeleteFile("missing.bak").ErrorNumber, 2);
-    EXPECT_EQ(options::DeleteFile("nodir/missing.bak").ErrorNumber, 3);
-    EXPECT_FALSE(options::DeleteFile("startup.bak").Failed());
-    EXPECT_FALSE(Exists("STARTUP.BAK"));
-}
-
-TEST_F(DosFiles, RenameNeverReplacesAFileInAnyLetterCase) {
+// Where the file system has no no-replace rename, a hard link; where it has
+// neither, a rename once the name is found free. Never over a taken name.
+TEST_F(DosFiles, ARenameWithoutReplacingNeverReplaces) {
+    const Handle here = files::CurrentDirectory();
     WriteFile("Startup.bbs", "settings\r\n");
-    WriteFile("STARTUP.BAK", "older\r\n");
-    const options::FileResult taken = options::RenameFile("Startup.bbs", "Startup.bak");
-    EXPECT_EQ(taken.ErrorNumber, 5);
-    EXPECT_NE(taken.Detail.find("STARTUP.BAK"), std::string::npos) << taken.Detail;
-    EXPECT_EQ(ReadFile("Startup.bbs"), "settings\r\n");
-    EXPECT_EQ(ReadFile("STARTUP.BAK"), "older\r\n");
-    EXPECT_FALSE(Exists("Startup.bak"));
-
-    fs::remove("STARTUP.BAK");
-    EXPECT_FALSE(options::RenameFile("startup.BBS", "Startup.bak").Failed());
+    WriteFile("Startup.bak", "older\r\n");
+    EXPECT_EQ(files::RenameWithoutReplacing(here.Get(), "Startup.bbs", here.Get(), "Startup.bak"), EEXIST);
+    EXPECT_EQ(ReadFile("Startup.bak"), "older\r\n");
+    fs::remove("Startup.bak");
+    EXPECT_EQ(files::RenameWithoutReplacing(here.Get(), "Startup.bbs", here.Get(), "Startup.bak"), 0);
     EXPECT_FALSE(Exists("Startup.bbs"));
     EXPECT_EQ(ReadFile("Startup.bak"), "settings\r\n");
-}
-
-TEST_F(DosFiles, RenameFailsWithTheUsersErrorNumbers) {
-    WriteFile("readonly.bbs", "x");
-    MakeReadOnly("readonly.bbs");
-    fs::create_directory("folder");
-    struct Case {
-        const char* From;
-        int ErrorNumber;
-    };
-    const Case cases[] = {{"missing.bbs", 2}, {"nodir/missing.bbs", 3}, {"readonly.bbs", 5}, {"folder", 5}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.From);
-        EXPECT_EQ(options::RenameFile(c.From, "Startup.bak").ErrorNumber, c.ErrorNumber);
-    }
-    EXPECT_TRUE(Exists("readonly.bbs"));
-    EXPECT_TRUE(Exists("folder"));
-    EXPECT_FALSE(Exists("Startup.bak"));
-}
-
-TEST_F(DosFiles, RenameAcrossFileSystemsIsSeventeen) {
-    const fs::path other = "/dev/shm";
-    struct stat here {};
-    struct stat there {};
-    if (::stat(".", &here) != 0 || ::stat(other.c_str(), &there) != 0 || here.st_dev == there.st_dev) {
-        GTEST_SKIP() << "no second file system at " << other;
-    }
-    const std::string source = (other / ("vnconfig-" + std::to_string(::getpid()) + ".bbs")).string();
-    WriteFile(source, "x");
-    const options::FileResult result = options::RenameFile(source, "Startup.bak");
-    fs::remove(source);
-    EXPECT_EQ(result.ErrorNumber, 17);
-    EXPECT_FALSE(Exists("Startup.bak"));
 }
 
 TEST(DosErrorNumber, MapsSystemErrorsByStep) {
@@ -342,10 +289,11 @@ TEST(DosErrorNumber, MapsSystemErrorsByStep) {
         {EDQUOT, FileStep::Flush, 101},   {ENOSPC, FileStep::Close, 101},      {EFBIG, FileStep::Write, 101},
         {EROFS, FileStep::Create, 150},   {ENXIO, FileStep::Open, 152},        {ENODEV, FileStep::Open, 152},
         {ENOMEDIUM, FileStep::Read, 152}, {EIO, FileStep::Read, 162},          {EOVERFLOW, FileStep::Open, 162},
+        {ENOENT, FileStep::Open, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.SystemError);
-        EXPECT_EQ(options::DosErrorNumber(c.SystemError, c.Step, "x"), c.ErrorNumber);
+        EXPECT_EQ(files::DosErrorNumber(c.SystemError, c.Step), c.ErrorNumber);
     }
 }
 

@@ -1,0 +1,212 @@
+#include "files/DosFiles.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "files/PrintableName.h"
+#include "files/SystemCalls.h"
+
+namespace files {
+namespace {
+
+struct ErrorMapping {
+    int SystemError;
+    int ErrorNumber;
+};
+
+// ENOENT (2 or 3) and ENOSPC/EDQUOT (5 or 101) depend on the step; see DosErrorNumber.
+constexpr ErrorMapping ErrorTable[] = {
+    {ENOTDIR, PathNotFound}, {ENAMETOOLONG, PathNotFound}, {ELOOP, PathNotFound},
+    {EMFILE, TooManyOpenFiles}, {ENFILE, TooManyOpenFiles},
+    {EACCES, AccessDenied}, {EPERM, AccessDenied}, {EEXIST, AccessDenied},
+    {EISDIR, AccessDenied}, {EBUSY, AccessDenied}, {ETXTBSY, AccessDenied},
+    {EXDEV, NotSameDevice},
+    {ENOSPC, DiskFull}, {EDQUOT, DiskFull}, {EFBIG, DiskFull},
+    {EROFS, WriteProtected},
+    {ENXIO, DriveNotReady}, {ENODEV, DriveNotReady}, {ENOMEDIUM, DriveNotReady},
+    {EIO, GeneralFailure},
+};
+
+// The flags a file system keeps beside the mode: immutable, append-only.
+bool FlagsForbidChange(const Handle& handle, bool directory) {
+    if (!handle.Valid()) {
+        return false;
+    }
+    // Only plain files and directories are ever opened, and only to ask.
+    Handle opened;
+    if (directory) {
+        opened = OpenDirectoryForReading(handle);
+    } else {
+        OpenRegularFile(handle, Handle(), "", O_RDONLY | O_NONBLOCK, "", opened);
+    }
+    const int descriptor = opened.Get();
+    int flags = 0;
+    return descriptor >= 0 && ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0 &&
+           (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+}
+
+EntryStatus FromStatx(const struct statx& status) {
+    EntryStatus entry;
+    entry.Present = true;
+    entry.Regular = S_ISREG(status.stx_mode);
+    entry.Directory = S_ISDIR(status.stx_mode);
+    entry.Link = S_ISLNK(status.stx_mode);
+    entry.Device = (static_cast<unsigned long long>(status.stx_dev_major) << 32) | status.stx_dev_minor;
+    entry.Inode = status.stx_ino;
+    entry.MountId = (status.stx_mask & STATX_MNT_ID) != 0 ? status.stx_mnt_id : 0;
+    entry.Size = status.stx_size;
+    entry.Owner = status.stx_uid;
+    entry.Group = status.stx_gid;
+    entry.Permissions = status.stx_mode & 07777u;
+    return entry;
+}
+
+EntryStatus StatusWithFlags(int directory, const std::string& name) {
+    struct statx status {};
+    const int flags = AT_SYMLINK_NOFOLLOW | (name.empty() ? AT_EMPTY_PATH : 0);
+    if (::statx(directory, name.c_str(), flags, STATX_BASIC_STATS | STATX_MNT_ID, &status) != 0) {
+        EntryStatus absent;
+        absent.Error = errno == ENOENT ? 0 : errno;
+        return absent;
+    }
+    EntryStatus entry = FromStatx(status);
+    constexpr auto unchangeable = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+    if ((status.stx_attributes_mask & unchangeable) == unchangeable) {
+        entry.Unchangeable = (status.stx_attributes & unchangeable) != 0;
+    } else if (entry.Regular || entry.Directory) {
+        const Handle handle(name.empty() ? ::fcntl(directory, F_DUPFD_CLOEXEC, 0)
+                                         : ::openat(directory, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        entry.Unchangeable = FlagsForbidChange(handle, entry.Directory);
+    }
+    return entry;
+}
+
+}  // namespace
+
+Handle& Handle::operator=(Handle&& other) noexcept {
+    if (this != &other) {
+        Reset(other.Release());
+    }
+    return *this;
+}
+
+int Handle::Release() {
+    const int descriptor = descriptor_;
+    descriptor_ = -1;
+    return descriptor;
+}
+
+void Handle::Reset(int descriptor) {
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
+    }
+    descriptor_ = descriptor;
+}
+
+FileResult SystemFailure(int systemError, FileStep step, std::string_view verb, std::string_view object) {
+    return {DosErrorNumber(systemError, step),
+            "Cannot " + std::string(verb) + " " + PrintableName(object) + ": " +
+                std::error_code(systemError, std::generic_category()).message()};
+}
+
+FileResult Denied(std::string_view verb, std::string_view object, std::string_view reason) {
+    return {AccessDenied, "Cannot " + std::string(verb) + " " + PrintableName(object) + ": " + std::string(reason)};
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+EntryStatus StatusAt(int directory, const std::string& name) { return StatusWithFlags(directory, name); }
+
+EntryStatus StatusOf(const Handle& handle) {
+    return handle.Valid() ? StatusWithFlags(handle.Get(), "") : EntryStatus{};
+}
+
+bool OnReadOnlyFileSystem(const Handle& handle) {
+    struct statvfs status {};
+    return handle.Valid() && ::fstatvfs(handle.Get(), &status) == 0 && (status.f_flag & ST_RDONLY) != 0;
+}
+
+bool MayWrite(const Handle& directory, const std::string& name) {
+    const EntryStatus status = StatusAt(directory.Get(), name);
+    return status.Regular && !status.ReadOnly() && !status.Unchangeable &&
+           ::faccessat(directory.Get(), name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+Handle OpenDirectoryForReading(const Handle& directory) {
+    return Handle(Retry([&] {
+        return ::openat(directory.Get(), ".", O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
+    }));
+}
+
+FileResult OpenRegularFile(const Handle& file, const Handle& directory, const std::string& entry, int flags,
+                           const std::string& shownName, Handle& opened) {
+    struct stat status {};
+    if (::fstat(file.Get(), &status) != 0) {
+        return SystemFailure(errno, FileStep::Open, "open", shownName);
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return SystemFailure(EISDIR, FileStep::Open, "open", shownName);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return Denied("open", shownName, "it is not a plain file");
+    }
+    flags |= O_NOCTTY | O_CLOEXEC;
+    const std::string self = "/proc/self/fd/" + std::to_string(file.Get());
+    opened.Reset(Retry([&] { return ::open(self.c_str(), flags); }));
+    if (!opened.Valid() && errno == ENOENT && directory.Valid()) {
+        // No /proc: the name once more, never followed, and it must be the same file.
+        opened.Reset(Retry([&] { return ::openat(directory.Get(), entry.c_str(), flags | O_NOFOLLOW | O_NONBLOCK); }));
+        struct stat now {};
+        if (opened.Valid() && (::fstat(opened.Get(), &now) != 0 || now.st_dev != status.st_dev ||
+                               now.st_ino != status.st_ino)) {
+            opened.Reset();
+            return Denied("open", shownName, "somebody else's file took its name");
+        }
+    }
+    if (!opened.Valid()) {
+        return SystemFailure(errno, FileStep::Open, "open", shownName);
+    }
+    return {};
+}
+
+int DosErrorNumber(int systemError, FileStep step, bool directoryThere) {
+    if (systemError == ENOENT) {
+        return directoryThere ? FileNotFound : PathNotFound;
+    }
+    // Out of room for a directory entry is a denied access, out of room for data a full disk.
+    if ((systemError == ENOSPC || systemError == EDQUOT) && (step == FileStep::Create || step == FileStep::Rename)) {
+        return AccessDenied;
+    }
+    for (const ErrorMapping& mapping : ErrorTable) {
+        if (mapping.SystemError == systemError) {
+            return mapping.ErrorNumber;
+        }
+    }
+    return GeneralFailure;
+}
+
+void CheckFileStep(const FileResult& result, HaltPlace place) {
+    if (result.Failed()) {
+        throw IoHalt{result.ErrorNumber, place, result.Detail};
+    }
+}
+
+}  // namespace files

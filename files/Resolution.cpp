@@ -1,0 +1,228 @@
+#include "files/Resolution.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <vector>
+
+#include "files/PrintableName.h"
+#include "files/SystemCalls.h"
+
+namespace files {
+namespace {
+
+constexpr int MaxLinksFollowed = 8;
+
+std::string Joined(const std::string& directory, std::string_view name) {
+    if (directory == ".") {
+        return std::string(name);
+    }
+    return directory + (directory.back() == '/' ? "" : "/") + std::string(name);
+}
+
+// The components still to walk, the next one last; "." and empty ones say nothing.
+void PushComponents(std::vector<std::string>& pending, std::string_view path) {
+    std::vector<std::string> components;
+    std::size_t i = 0;
+    while (i < path.size()) {
+        std::size_t end = path.find('/', i);
+        if (end == std::string_view::npos) {
+            end = path.size();
+        }
+        const std::string_view component = path.substr(i, end - i);
+        if (!component.empty() && component != ".") {
+            components.emplace_back(component);
+        }
+        i = end + 1;
+    }
+    pending.insert(pending.end(), components.rbegin(), components.rend());
+}
+
+Handle OpenPath(int directory, const char* name, int flags = 0) {
+    return Handle(Retry([&] { return ::openat(directory, name, O_PATH | O_NOFOLLOW | O_CLOEXEC | flags); }));
+}
+
+std::string ReadLink(const Handle& link) {
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = ::readlinkat(link.Get(), "", target.data(), target.size());
+    target.resize(length < 0 ? 0 : static_cast<std::size_t>(length));
+    return target;
+}
+
+// A link met on the way, judged once what it leads to is reached: when the
+// walk is back to RestCount components to go.
+struct PendingLink {
+    unsigned Owner = 0;
+    std::size_t RestCount = 0;
+    std::string Where;   // the link's own name
+    std::string Target;  // what it says
+};
+
+bool Trusted(unsigned linkOwner) { return linkOwner == 0 || linkOwner == ::geteuid(); }
+
+}  // namespace
+
+Handle CurrentDirectory() { return OpenPath(AT_FDCWD, ".", O_DIRECTORY); }
+
+bool CanList(const Handle& directory) { return OpenDirectoryForReading(directory).Valid(); }
+
+std::optional<std::string> FindIgnoringCase(const Handle& directory, std::string_view name, std::string_view except) {
+    Handle listing = OpenDirectoryForReading(directory);
+    if (!listing.Valid()) {
+        return std::nullopt;
+    }
+    DIR* stream = ::fdopendir(listing.Get());
+    if (stream == nullptr) {
+        return std::nullopt;
+    }
+    listing.Release();  // the stream closes it
+    std::optional<std::string> best;
+    while (const dirent* entry = ::readdir(stream)) {
+        const std::string_view entryName = entry->d_name;
+        if (entryName != except && EqualIgnoringCase(entryName, name) && (!best || entryName < *best)) {
+            best = std::string(entryName);
+        }
+    }
+    ::closedir(stream);
+    return best;
+}
+
+bool Resolution::SameAs(const Resolution& other) const {
+    const auto same = [](const EntryStatus& a, const EntryStatus& b) {
+        return a.Present == b.Present && (!a.Present || a.SameEntry(b));
+    };
+    return Refused.Failed() == other.Refused.Failed() && same(DirectoryStatus, other.DirectoryStatus) &&
+           same(Status, other.Status) && Entry == other.Entry;
+}
+
+Resolution Resolve(const std::string& name, std::string_view verb) {
+    Resolution found;
+    found.Name = name;
+    const std::string shown = PrintableName(name);
+    std::vector<std::string> pending;
+    std::vector<PendingLink> links;
+    int linksFollowed = 0;
+    std::string directoryPath = name.starts_with('/') ? "/" : ".";
+    Handle directory = OpenPath(AT_FDCWD, name.starts_with('/') ? "/" : ".", O_DIRECTORY);
+    PushComponents(pending, name);
+
+    const auto refuse = [&](const PendingLink& link, std::string_view why) {
+        found.Refused = {AccessDenied, "Cannot " + std::string(verb) + " " + shown + ": " +
+                                           (link.Where == name ? std::string("it") : PrintableName(link.Where)) +
+                                           " is a symbolic link of user " + std::to_string(link.Owner) + " to " +
+                                           PrintableName(link.Target) + ", " + std::string(why) +
+                                           "; the link is not followed"};
+    };
+    // The links whose targets are now walked judged by what they led to.
+    const auto judge = [&](const EntryStatus& reached) {
+        while (!links.empty() && links.back().RestCount == pending.size()) {
+            const PendingLink link = links.back();
+            links.pop_back();
+            if (!Trusted(link.Owner) && link.Owner != reached.Owner) {
+                refuse(link, "which that user does not own");
+                return false;
+            }
+        }
+        return true;
+    };
+    const auto unreachable = [&](int error, bool directoryThere) {
+        found.UnreachableError = error;
+        found.Unreachable = {DosErrorNumber(error, FileStep::Open, directoryThere),
+                             SystemFailure(error, FileStep::Open, "open", name).Detail};
+        // A link that leads nowhere is followed only when it is root's or this user's.
+        for (const PendingLink& link : links) {
+            if (!Trusted(link.Owner)) {
+                refuse(link, "which leads nowhere");
+                return;
+            }
+        }
+    };
+
+    if (!directory.Valid()) {
+        unreachable(errno, false);
+        return found;
+    }
+    if (pending.empty()) {
+        unreachable(EISDIR, true);
+        return found;
+    }
+    while (!pending.empty()) {
+        std::string component = std::move(pending.back());
+        pending.pop_back();
+        const bool last = pending.empty();
+        Handle handle = OpenPath(directory.Get(), component.c_str());
+        if (!handle.Valid() && errno == ENOENT && component != "..") {
+            if (std::optional<std::string> other = FindIgnoringCase(directory, component)) {
+                component = std::move(*other);
+                handle = OpenPath(directory.Get(), component.c_str());
+            } else {
+                errno = ENOENT;
+            }
+        }
+        if (!handle.Valid()) {
+            const int error = errno;
+            found.Path = Joined(directoryPath, component);
+            for (auto rest = pending.rbegin(); rest != pending.rend(); ++rest) {
+                found.Path += "/" + *rest;
+            }
+            if (last) {
+                found.DirectoryStatus = StatusOf(directory);
+                found.Directory = std::move(directory);
+                found.Entry = component;
+            }
+            unreachable(error, last);
+            return found;
+        }
+        const EntryStatus status = StatusOf(handle);
+        if (status.Link) {
+            if (++linksFollowed > MaxLinksFollowed) {
+                found.Refused = {PathNotFound, "Cannot " + std::string(verb) + " " + shown + ": too many symbolic links"};
+                return found;
+            }
+            const std::string target = ReadLink(handle);
+            links.push_back({status.Owner, pending.size(), Joined(directoryPath, component), target});
+            found.ThroughLink = true;
+            if (target.starts_with('/')) {
+                directory = OpenPath(AT_FDCWD, "/", O_DIRECTORY);
+                directoryPath = "/";
+            }
+            PushComponents(pending, target);
+            if (pending.size() == links.back().RestCount) {
+                // A link to "." or "/": it leads to the directory itself.
+                if (!judge(StatusOf(directory))) {
+                    return found;
+                }
+                if (pending.empty()) {
+                    unreachable(EISDIR, true);
+                    return found;
+                }
+            }
+            continue;
+        }
+        if (!judge(status)) {
+            return found;
+        }
+        if (last) {
+            found.DirectoryStatus = StatusOf(directory);
+            found.Directory = std::move(directory);
+            found.Entry = component;
+            found.File = std::move(handle);
+            found.Status = status;
+            found.Path = Joined(directoryPath, component);
+            return found;
+        }
+        if (!status.Directory) {
+            unreachable(ENOTDIR, false);
+            return found;
+        }
+        directory = std::move(handle);
+        directoryPath = Joined(directoryPath, component);
+    }
+    return found;
+}
+
+}  // namespace files

@@ -1,0 +1,62 @@
+#include "files/StartupLocation.h"
+
+#include "files/PrintableName.h"
+
+namespace files {
+namespace {
+
+bool IsTheCatalogue(const StartupLocation& location, const std::string& catalogueFileName) {
+    const Resolution& startup = location.Startup;
+    if (startup.DirectoryStatus.SameEntry(StatusOf(location.Here)) &&
+        EqualIgnoringCase(startup.Entry, catalogueFileName)) {
+        return true;
+    }
+    if (!startup.Found()) {
+        return false;
+    }
+    const Resolution catalogue = Resolve(catalogueFileName, "open");
+    return catalogue.Found() && catalogue.Status.SameEntry(startup.Status);
+}
+
+}  // namespace
+
+StartupLocation LocateStartupFile(const std::string& startupFileName, const std::string& catalogueFileName) {
+    StartupLocation location;
+    location.Name = startupFileName;
+    location.Here = CurrentDirectory();
+    location.Startup = Resolve(startupFileName, "edit");
+    if (location.Startup.Refused.Failed()) {
+        location.Refused = location.Startup.Refused;
+        location.RefusedAt = HaltPlace::StartupLink;
+    } else if (IsTheCatalogue(location, catalogueFileName)) {
+        location.Refused = Denied("edit", startupFileName,
+                                  "it is the option catalogue " + catalogueFileName + ", not a startup file");
+        location.RefusedAt = HaltPlace::StartupIsCatalogue;
+    }
+    return location;
+}
+
+std::vector<LockedDirectory> DirectoriesToLock(const StartupLocation& location) {
+    const std::string& replaced = location.Replaced();
+    const std::size_t slash = replaced.find_last_of('/');
+    return {{&location.Here, "."},
+            {&location.Startup.Directory,
+             slash == std::string::npos ? "." : slash == 0 ? "/" : replaced.substr(0, slash)}};
+}
+
+NamedFileState StateOfNamedFile(const Resolution& found) {
+    if (found.Refused.Failed()) {
+        return NamedFileState::Refused;
+    }
+    if (!found.Found()) {
+        return NamedFileState::Missing;
+    }
+    if (!found.Status.Regular) {
+        return NamedFileState::NotAFile;
+    }
+    return MayWrite(found.Directory, found.Entry) ? NamedFileState::Usable : NamedFileState::ReadOnly;
+}
+
+NamedFileState StateOfNamedFile(const std::string& name) { return StateOfNamedFile(Resolve(name, "edit")); }
+
+}  // namespace files

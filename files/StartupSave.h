@@ -1,0 +1,21 @@
+// The save of a startup file: the old one kept as the backup, the new one
+// put in its place, every step on the handles the location holds.
+#pragma once
+
+#include <string_view>
+
+#include "files/BackupPlan.h"
+#include "files/StartupLocation.h"
+
+namespace files {
+
+// Writes bytes as the new startup file. It is written whole and flushed
+// beside the one it replaces before anything is renamed; every refusal is
+// found before that, right after the name is resolved once more and found
+// to lead where it led at the start (5 otherwise, nothing written). The
+// new backup is made under a name of its own and takes the place of an
+// older one only once it is complete. Throws IoHalt on any failure. Returns
+// true when an old startup file was kept as the backup.
+bool SaveStartupFile(const StartupLocation& location, std::string_view bytes);
+
+}  // namespace files

@@ -1,0 +1,182 @@
+#include "files/TextReader.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+
+#include "files/SystemCalls.h"
+
+namespace files {
+namespace {
+
+// Cleared at every open, and the editor's files are a few kilobytes.
+constexpr std::size_t ReadChunk = 16 * 1024;
+constexpr char CtrlZ = 26;
+
+// The bytes that end a line's text.
+constexpr char LineStopBytes[] = {'\r', '\n', CtrlZ};
+
+}  // namespace
+
+TextReader::~TextReader() = default;
+
+FileResult TextReader::Open(const std::string& name) {
+    const Resolution found = Resolve(name, "open");
+    if (found.Refused.Failed()) {
+        return found.Refused;
+    }
+    if (!found.Found()) {
+        return found.Unreachable;
+    }
+    return Open(found, name);
+}
+
+FileResult TextReader::Open(const Resolution& found, const std::string& shownName, unsigned long long maxSize) {
+    name_ = shownName;
+    // Without waiting: nothing but a plain file is opened, and that through its handle.
+    if (FileResult opened = OpenRegularFile(found.File, found.Directory, found.Entry, O_RDONLY | O_NONBLOCK,
+                                            shownName, descriptor_);
+        opened.Failed()) {
+        return opened;
+    }
+    if (found.Status.Size > maxSize) {
+        descriptor_.Reset();
+        return Denied("read", shownName,
+                      "it is larger than " + std::to_string(maxSize >> 20) + " MiB, which no such file comes near");
+    }
+    buffer_.resize(ReadChunk);
+    data_ = buffer_.data();
+    position_ = filled_ = 0;
+    ForgetStops();
+    ended_ = false;
+    failure_ = {};
+    return {};
+}
+
+void TextReader::OpenBytes(std::string_view bytes) {
+    assert(!descriptor_.Valid());
+    // Without a descriptor the first fill is the last: the bytes are all there is.
+    data_ = bytes.data();
+    position_ = 0;
+    filled_ = bytes.size();
+    ForgetStops();
+    ended_ = false;
+    failure_ = {};
+}
+
+bool TextReader::Fill() {
+    if (position_ < filled_) {
+        return true;
+    }
+    if (ended_ || !descriptor_.Valid()) {
+        return false;
+    }
+    const ssize_t count = Retry([&] { return ::read(descriptor_.Get(), buffer_.data(), buffer_.size()); });
+    if (count <= 0) {
+        if (count < 0) {
+            failure_ = SystemFailure(errno, FileStep::Read, "read", name_);
+        }
+        ended_ = true;
+        return false;
+    }
+    position_ = 0;
+    filled_ = static_cast<std::size_t>(count);
+    ForgetStops();
+    return true;
+}
+
+bool TextReader::ReadLine(std::string& line) {
+    line.clear();
+    if (!Fill() || data_[position_] == CtrlZ) {
+        ended_ = true;
+        return false;
+    }
+    for (;;) {
+        if (!Fill()) {
+            // The physical end closes the last line; a read error loses it.
+            return !failure_.Failed();
+        }
+        const char* begin = data_ + position_;
+        const char* end = data_ + filled_;
+        const char* stop = NextStop();
+        const std::size_t room = MaxLineLength - std::min(line.size(), MaxLineLength);
+        line.append(begin, std::min(static_cast<std::size_t>(stop - begin), room));
+        position_ += static_cast<std::size_t>(stop - begin);
+        if (stop != end) {
+            return AtLineEnd(line);
+        }
+    }
+}
+
+bool TextReader::ReadLine(std::string_view& text, std::string& line) {
+    if (descriptor_.Valid()) {
+        const bool read = ReadLine(line);
+        text = line;
+        return read;
+    }
+    if (!Fill() || data_[position_] == CtrlZ) {
+        ended_ = true;
+        return false;
+    }
+    const char* begin = data_ + position_;
+    const char* stop = NextStop();
+    text = std::string_view(begin, std::min(static_cast<std::size_t>(stop - begin), MaxLineLength));
+    position_ += static_cast<std::size_t>(stop - begin);
+    // The end of the bytes closes the last line; nothing after it can fail.
+    return stop == data_ + filled_ || AtLineEnd(line);
+}
+
+// The first CR, LF or Ctrl-Z from the position on, or the end of what is
+// filled. Each is found by memchr and kept until the reading passes it, so
+// every byte is looked at once for each, and never one by one.
+const char* TextReader::NextStop() {
+    const char* here = data_ + position_;
+    const char* end = data_ + filled_;
+    const char* stop = end;
+    for (std::size_t i = 0; i < std::size(LineStopBytes); ++i) {
+        const char*& next = nextStops_[i];
+        if (next == nullptr || next < here) {
+            const void* found = std::memchr(here, LineStopBytes[i], static_cast<std::size_t>(end - here));
+            next = found != nullptr ? static_cast<const char*>(found) : end;
+        }
+        stop = std::min(stop, next);
+    }
+    return stop;
+}
+
+// At a CR, LF or Ctrl-Z: takes the line end (CR LF as one) and gives the line.
+bool TextReader::AtLineEnd(std::string& line) {
+    const char c = data_[position_];
+    if (c == CtrlZ) {
+        ended_ = true;
+        position_ = filled_;
+        return true;
+    }
+    ++position_;
+    if (c == '\r' && Fill() && data_[position_] == '\n') {
+        ++position_;
+    }
+    if (failure_.Failed()) {
+        line.clear();
+        return false;
+    }
+    return true;
+}
+
+FileResult TextReader::Close() {
+    if (!descriptor_.Valid()) {
+        return {};
+    }
+    // After EINTR the descriptor is gone on this system.
+    if (::close(descriptor_.Release()) != 0 && errno != EINTR) {
+        return SystemFailure(errno, FileStep::Close, "close", name_);
+    }
+    return {};
+}
+
+}  // namespace options

@@ -1,0 +1,64 @@
+// Text files read line by line, by the rules of the system they come from.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/DosFiles.h"
+#include "files/Resolution.h"
+
+namespace files {
+
+// Only the first MaxLineLength characters of a text line count.
+constexpr std::size_t MaxLineLength = 255;
+
+// No startup file comes near this (a million lines are 12 MB); reading one
+// that does would hold the lock for minutes.
+constexpr unsigned long long MaxStartupFileSize = 64ull * 1024 * 1024;
+
+// A text file read line by line: a line ends at CR, CR LF or LF; Ctrl-Z ends
+// the text; only the first MaxLineLength characters of a line are kept. The
+// same lines can come from bytes in memory, as if they were the file's.
+class TextReader {
+public:
+    TextReader() = default;
+    TextReader(const TextReader&) = delete;
+    TextReader& operator=(const TextReader&) = delete;
+    ~TextReader();
+
+    // The file of that name, found by Resolve (a link the rule refuses is
+    // access denied, 5), never opened unless it is a plain file.
+    FileResult Open(const std::string& name);
+    // The plain file a resolution found; one larger than maxSize is refused (5).
+    FileResult Open(const Resolution& found, const std::string& shownName,
+                    unsigned long long maxSize = ~0ull);
+    // Reads these bytes as the whole file; they must outlive the reading.
+    void OpenBytes(std::string_view bytes);
+    // False at the end of the text or on a read error (then Failure() tells).
+    bool ReadLine(std::string& line);
+    // The same line as a view: into the bytes in memory, which stay where
+    // they are, or else into line, which holds it.
+    bool ReadLine(std::string_view& text, std::string& line);
+    const FileResult& Failure() const { return failure_; }
+    FileResult Close();
+
+private:
+    bool Fill();  // false at the physical end of the file or on a failure
+    bool AtLineEnd(std::string& line);
+    const char* NextStop();
+    void ForgetStops() { nextStops_[0] = nextStops_[1] = nextStops_[2] = nullptr; }
+
+    Handle descriptor_;
+    std::string name_;
+    std::vector<char> buffer_;
+    const char* data_ = nullptr;  // buffer_, or the bytes in memory
+    std::size_t position_ = 0;
+    std::size_t filled_ = 0;
+    bool ended_ = false;
+    const char* nextStops_[3] = {};  // the next CR, LF and Ctrl-Z found in the chunk, or its end
+    FileResult failure_;
+};
+
+}  // namespace files
