@@ -14,7 +14,7 @@ namespace options {
 namespace {
 
 constexpr std::size_t MaxReservedNodes = 1024;
-static_assert(MaxTextLength == files::MaxLineLength);
+static_assert(text::MaxTextLength == files::MaxLineLength);
 
 // A read error ends the reading; the file's caller decides what it means.
 int ApplyLines(OptionTable& table, const StartupNameIndex& index, files::TextReader& reader) {
