@@ -36,7 +36,9 @@ Keys:
   F10, Right, PgDn    next page (after the last comes the first)
   F9, Left, PgUp      previous page
   Home, End           first page, last page
-  ESC                 end; when anything changed, Y saves and N does not
+  ESC                 end; when anything changed, the changes are listed
+                      under the question: Y saves, N does not, ESC goes
+                      back to the pages
   Ctrl+C              end at once wherever pressed, saving nothing (exit
                       code 255)
 In the number entry window: a number (decimal, or $ and hex digits, an

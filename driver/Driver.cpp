@@ -64,14 +64,27 @@ void RunSequence(Session& session, Ending& ending, int argc, const char* const* 
         ending.Err += "vnconfig: " + notice + '\n';
     }
     screens::BuildMainScreen(session.Screens, ui);
-    screens::ShowFileInView(ui, screens::FileInViewLine(settled.Name, settled.Named, settled.How));
+    const std::string fileInView = screens::FileInViewLine(settled.Name, settled.Named, settled.How);
+    screens::ShowFileInView(ui, fileInView);
     options::LoadOptionCatalogue(session.Options);
     startupFile.Read(session.Options);
-    screens::EditOptions(session.Screens, ui, session.Options);
-    for (int i = 0; i < 3; ++i) textui::FreeTextWindow(textui::RemoveTopWindow(ui));
+    std::vector<std::int16_t> valuesRead;
+    for (const options::OptionEntry& entry : session.Options.Entries) valuesRead.push_back(entry.Value);
     int endSignal = 0;
-    if (session.Screens.ChangesMade) {
-        if (screens::ConfirmSave(ui, SaveQuestion)) {
+    for (;;) {
+        screens::EditOptions(session.Screens, ui, session.Options);
+        for (int i = 0; i < 3; ++i) textui::FreeTextWindow(textui::RemoveTopWindow(ui));
+        if (!session.Screens.ChangesMade) break;
+        screens::OpenChangesWindow(ui, screens::ChangesList(session.Options, valuesRead));
+        const screens::SaveAnswer answer = screens::ConfirmSave(ui, SaveQuestion);
+        textui::FreeTextWindow(textui::RemoveTopWindow(ui));
+        if (answer == screens::SaveAnswer::Back) {
+            // The pages as they were: the page, the values, the title row.
+            screens::OpenStandingWindows(ui);
+            screens::ShowFileInView(ui, fileInView);
+            continue;
+        }
+        if (answer == screens::SaveAnswer::Yes) {
             const SavedFile saved = SaveStartupFile(session.Options, startupFile);
             if (!saved.Notice.empty()) ending.Err += saved.Notice + '\n';
             endSignal = saved.EndSignal;
@@ -81,6 +94,7 @@ void RunSequence(Session& session, Ending& ending, int argc, const char* const* 
             textui::ClearActiveWindow(ui);
             WriteClosingLine(session, ending, "Startup file NOT updated!");
         }
+        break;
     }
     textui::CloseOutput(ui);
     // An end signal that came during the save ends the run now that it is complete.

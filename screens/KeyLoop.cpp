@@ -42,7 +42,7 @@ void SelectOption(ScreenState& state, textui::TextUi& ui, options::OptionEntry& 
 textui::KeyCode ReadBiosKey(textui::TextUi& ui) { return textui::ReadBiosKeyCode(ui); }
 
 void EditOptions(ScreenState& state, textui::TextUi& ui, options::OptionTable& table) {
-    std::int16_t currentPage = 0;
+    std::int16_t& currentPage = state.CurrentPage;
     textui::KeyCode key;
     do {
         DrawOptionPage(ui, table, currentPage);

@@ -62,7 +62,11 @@ std::string CenterText(std::string_view text, int width) {
 void BuildMainScreen(ScreenState& state, textui::TextUi& ui) {
     textui::ClearActiveWindow(ui);
     state.ChangesMade = false;
+    state.CurrentPage = 0;
+    OpenStandingWindows(ui);
+}
 
+void OpenStandingWindows(textui::TextUi& ui) {
     std::string title(TitleLine);
     title += TitleNotice;
     OpenFramedWindow(ui, 1, 1, 80, 3, title);

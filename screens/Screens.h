@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "options/OptionTable.h"
 #include "textui/TextUi.h"
@@ -25,6 +26,7 @@ constexpr std::string_view NumberPrompt = "Input Value (Press ENTER for default)
 
 struct ScreenState {
     bool ChangesMade = false;
+    std::int16_t CurrentPage = 0;  // kept while the save question is asked, for ESC back
 };
 
 // Every window of the program opens here: frame 2Eh, header 4Eh, body 0Fh,
@@ -34,6 +36,9 @@ textui::TextWindow* OpenFramedWindow(textui::TextUi& ui, int x1, int y1, int x2,
 std::string CenterText(std::string_view text, int width);
 // Throws files::IoHalt when an instruction line cannot be written.
 void BuildMainScreen(ScreenState& state, textui::TextUi& ui);
+// The title, instructions and options windows, as BuildMainScreen opens them;
+// again after ESC at the save question. Throws files::IoHalt as it does.
+void OpenStandingWindows(textui::TextUi& ui);
 
 // How a startup file named on the command line was taken: used, or passed
 // over for the fallback name because it was not found or is read-only.
@@ -68,6 +73,17 @@ std::string NumberNowLine(const options::OptionEntry& entry);
 // with the reason in its fourth row.
 std::optional<std::int16_t> NumberEntry(textui::TextUi& ui, std::string_view prompt,
                                         const options::OptionEntry& entry);
-bool ConfirmSave(textui::TextUi& ui, std::string_view question);
+
+// Every option whose value differs from the value read from the startup file
+// (valuesRead, by index), in catalogue order, as "J  p1  USERRECORDS  2000 ->
+// 3000", as many as the changes window holds, then "and N more"; or the one
+// line that says nothing differs.
+std::vector<std::string> ChangesList(const options::OptionTable& table, const std::vector<std::int16_t>& valuesRead);
+// The window of those lines in the rows the save question leaves blank.
+void OpenChangesWindow(textui::TextUi& ui, const std::vector<std::string>& lines);
+
+// Y saves, N does not; ESC goes back to the pages, to be asked again later.
+enum class SaveAnswer { Yes, No, Back };
+SaveAnswer ConfirmSave(textui::TextUi& ui, std::string_view question);
 
 }  // namespace screens

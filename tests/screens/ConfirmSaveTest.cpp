@@ -12,24 +12,28 @@ constexpr std::string_view Question = "   There were changes made. Save them? (Y
 
 using ConfirmSave = ScreensTest;
 
-TEST_F(ConfirmSave, OnlyYAndNAnswer) {
+using screens::SaveAnswer;
+
+TEST_F(ConfirmSave, OnlyYAndNAnswerAndEscNowGoesBack) {
     struct Case {
         std::vector<textui::KeyCode> Keys;
-        bool Yes;
+        SaveAnswer Answer;
     };
     const Case cases[] = {
-        {{CharKey('Y')}, true},
-        {{CharKey('y')}, true},
-        {{CharKey('N')}, false},
-        {{CharKey('n')}, false},
-        {{CharKey(0x98)}, true},    // small y with diaeresis
-        {{ScanKey(0x59)}, true},    // Shift+F6
-        {{ScanKey(0x79)}, true},    // Alt+2
-        {{ScanKey(0x6E)}, false},   // Alt+F7
-        {{Enter, Esc, CharKey(' '), CharKey('1'), CharKey('x'), CharKey(0xA4), CharKey(0xA5), ScanKey(textui::scan::F1),
-          F9, F10, Left, Right, ScanKey(textui::scan::Up), CharKey('n')},
-         false},
-        {{Enter, CharKey('Y')}, true},
+        {{CharKey('Y')}, SaveAnswer::Yes},
+        {{CharKey('y')}, SaveAnswer::Yes},
+        {{CharKey('N')}, SaveAnswer::No},
+        {{CharKey('n')}, SaveAnswer::No},
+        {{CharKey(0x98)}, SaveAnswer::Yes},    // small y with diaeresis
+        {{ScanKey(0x59)}, SaveAnswer::Yes},    // Shift+F6
+        {{ScanKey(0x79)}, SaveAnswer::Yes},    // Alt+2
+        {{ScanKey(0x6E)}, SaveAnswer::No},     // Alt+F7
+        {{Enter, CharKey(' '), CharKey('1'), CharKey('x'), CharKey(0xA4), CharKey(0xA5), ScanKey(textui::scan::F1),
+          F9, F10, Left, Right, ScanKey(textui::scan::Up), ScanKey(0x1B), CharKey('n')},
+         SaveAnswer::No},  // Alt+] gives scan code 1Bh, which is no ESC
+        {{Enter, CharKey('Y')}, SaveAnswer::Yes},
+        {{Esc}, SaveAnswer::Back},
+        {{Enter, CharKey('x'), Esc}, SaveAnswer::Back},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Keys.size() << " keys, first " << int(c.Keys[0].Char) << "/"
@@ -38,7 +42,7 @@ TEST_F(ConfirmSave, OnlyYAndNAnswer) {
             keys.QueueKey(key);
         }
         keys.QueueKey(CharKey('Y'));  // left unread once an answer came
-        EXPECT_EQ(screens::ConfirmSave(ui, Question), c.Yes);
+        EXPECT_EQ(screens::ConfirmSave(ui, Question), c.Answer);
         EXPECT_FALSE(keys.ScriptEmpty());
         (void)textui::ReadBiosKeyCode(ui);  // drop the guard key
         ASSERT_TRUE(keys.ScriptEmpty());
@@ -60,7 +64,7 @@ TEST_F(ConfirmSave, ScreenUnderTheDialogComesBack) {
     textui::ClearActiveWindow(ui);
     const textui::Screen before = ui.Cells;
     Queue({CharKey('n')});
-    EXPECT_FALSE(screens::ConfirmSave(ui, Question));
+    EXPECT_EQ(screens::ConfirmSave(ui, Question), SaveAnswer::No);
 
     EXPECT_EQ(ui.Cells.Cells, before.Cells);
     EXPECT_EQ(ui.Cells.CursorColumn, 1);
@@ -101,6 +105,74 @@ TEST_F(ConfirmSave, BreakPendingSinceTheEditingNowStopsAtTheQuestion) {
     EXPECT_THROW(screens::ConfirmSave(ui, Question), textui::CtrlBreak);
     EXPECT_EQ(TextAt(ui, 13, 12, 49), std::string(Question) + "^C");
     EXPECT_FALSE(keys.ScriptEmpty());  // no key was read for the answer
+}
+
+}  // namespace
+}  // namespace screens_test
+
+namespace screens_test {
+namespace {
+
+TEST(ChangesList, ListsEachDifferingValueInCatalogueOrder) {
+    options::OptionTable table = MakeTable(30, 'N');
+    table.Entries[2] = {"NODES", "Nodes", '#', 4};
+    table.Entries[3] = {"REMARK", "No value", '?', 0};
+    std::vector<std::int16_t> read;
+    for (const auto& entry : table.Entries) read.push_back(entry.Value);
+
+    EXPECT_EQ(screens::ChangesList(table, read),
+              std::vector<std::string>{"No value differs from the file as it was read"});
+
+    table[2].Value = 0;
+    table[15].Value = 1;  // letter B of page 2
+    table[3].Value = 9;   // an entry without a value is no change
+    EXPECT_EQ(screens::ChangesList(table, read),
+              (std::vector<std::string>{"C  p1  NODES  4 -> Default", "B  p2  OPT16  No -> Yes"}));
+
+    table[2].Value = 4;  // set back: no longer listed
+    EXPECT_EQ(screens::ChangesList(table, read), std::vector<std::string>{"B  p2  OPT16  No -> Yes"});
+}
+
+TEST(ChangesList, AsManyAsFitThenHowManyMore) {
+    struct Case {
+        int Changed;
+        std::size_t Lines;
+        std::string Last;
+    };
+    const Case cases[] = {
+        {7, 7, "G  p1  OPT7  No -> Yes"},
+        {8, 7, "and 2 more"},
+        {30, 7, "and 24 more"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Changed);
+        options::OptionTable table = MakeTable(30, 'N');
+        const std::vector<std::int16_t> read(30, 0);
+        for (int i = 0; i < c.Changed; ++i) table[i].Value = 1;
+        const std::vector<std::string> lines = screens::ChangesList(table, read);
+        EXPECT_EQ(lines.size(), c.Lines);
+        EXPECT_EQ(lines.back(), c.Last);
+        EXPECT_EQ(lines.front(), "A  p1  OPT1  No -> Yes");
+    }
+}
+
+TEST_F(ConfirmSave, ChangesStandBelowTheQuestionInTheWindowStyle) {
+    textui::ClearActiveWindow(ui);
+    const textui::Screen before = ui.Cells;
+    screens::OpenChangesWindow(ui, {"A  p1  OPT1  No -> Yes", "and 3 more"});
+    EXPECT_EQ(RowText(ui, 16), "\u2552" + Across(32) + "Values Changed" + Across(32) + "\u2555");
+    EXPECT_EQ(AttrAt(ui, 34, 16), 0x4E);
+    EXPECT_EQ(RowText(ui, 17), "\u2502  " + Padded("A  p1  OPT1  No -> Yes", 76) + "\u2502");
+    EXPECT_EQ(RowText(ui, 18), "\u2502  " + Padded("and 3 more", 76) + "\u2502");
+    EXPECT_EQ(AttrAt(ui, 4, 17), 0x0F);
+    EXPECT_EQ(RowText(ui, 24), "\u2558" + Across(78) + "\u255B");
+    EXPECT_EQ(RowText(ui, 15), std::string(80, ' '));
+
+    Queue({CharKey('n')});
+    EXPECT_EQ(screens::ConfirmSave(ui, Question), screens::SaveAnswer::No);
+    EXPECT_EQ(RowText(ui, 17), "\u2502  " + Padded("A  p1  OPT1  No -> Yes", 76) + "\u2502");  // still up
+    textui::FreeTextWindow(textui::RemoveTopWindow(ui));
+    EXPECT_EQ(ui.Cells.Cells, before.Cells);
 }
 
 }  // namespace

@@ -66,6 +66,7 @@ TEST_F(KeyLoop, PagingKeysCycleThroughThePages) {
         }
         fresh.QueueKey(Esc);
         table = MakeTable(c.Options);
+        state.CurrentPage = 0;  // as the standing screen starts
         screens::EditOptions(state, ui, table);
         EXPECT_EQ(Indicator(), c.Shown);
     }
@@ -129,6 +130,7 @@ TEST_F(KeyLoop, PageKeysActAsTheFunctionKeys) {
         }
         fresh.QueueKey(Esc);
         table = MakeTable(options);
+        state.CurrentPage = 0;  // as the standing screen starts
         screens::EditOptions(state, ui, table);
         ui.Io = &keys;
         return Indicator();
@@ -270,6 +272,17 @@ TEST_F(KeyLoop, EscInTheNumberDialogBelongsToTheLine) {
 
     EXPECT_EQ(table[0].Value, 7);
     EXPECT_EQ(table[1].Value, 9);
+}
+
+// ESC at the save question comes back to the loop on the page it left.
+TEST_F(KeyLoop, ALaterRunGoesOnFromThePageTheLastOneEndedOn) {
+    table = MakeTable(40);
+    Edit({F10, F10});
+    EXPECT_EQ(Indicator(), "Page 3/3");
+    Edit({});
+    EXPECT_EQ(Indicator(), "Page 3/3");
+    Edit({F10});
+    EXPECT_EQ(Indicator(), "Page 1/3");
 }
 
 TEST_F(KeyLoop, EscOnAnEmptyNumberLineKeepsTheValueAndMakesNoChange) {

@@ -82,11 +82,11 @@ const std::vector<Ending> Endings = {
     {.Name = "EscWithoutChange", .Before = SmallFiles, .Steps = {support::FirstPage(), {"\x1b"}}, .After = SmallFiles},
     {.Name = "Saved",
      .Before = SmallFiles,
-     .Steps = {support::FirstPage(), FlipModemInit, support::EscToSaveQuestion(), {"y"}},
+     .Steps = {support::FirstPage(), FlipModemInit, support::EscToSaveQuestionListing({support::ModemInitFlipped}), {"y"}},
      .After = Saved},
     {.Name = "NotSaved",
      .Before = SmallFiles,
-     .Steps = {support::FirstPage(), FlipModemInit, support::EscToSaveQuestion(), {"n"}},
+     .Steps = {support::FirstPage(), FlipModemInit, support::EscToSaveQuestionListing({support::ModemInitFlipped}), {"n"}},
      .After = SmallFiles},
     {.Name = "HaltWithoutCatalogue",
      .Before = {{"Startup.bbs", support::SmallStartup}},
@@ -110,7 +110,7 @@ const std::vector<Ending> Endings = {
     {.Name = "Sigabrt", .Before = SmallFiles, .Steps = {support::FirstPage()}, .Signal = SIGABRT, .After = SmallFiles},
     {.Name = "SigtermWhileTheQuestionWaits",
      .Before = SmallFiles,
-     .Steps = {support::FirstPage(), FlipModemInit, support::EscToSaveQuestion()},
+     .Steps = {support::FirstPage(), FlipModemInit, support::EscToSaveQuestionListing({support::ModemInitFlipped})},
      .Signal = SIGTERM,
      .After = SmallFiles},
 };
@@ -259,7 +259,7 @@ TEST_F(Suspend, CtrlZGivesTheTerminalBackAndResumesWithTheEdit)
         },
         "the terminal given back and taken again");
     EXPECT_TRUE(term.RowContains(6, "No"));
-    support::RunSteps(term, {support::EscToSaveQuestion(), {"y"}});
+    support::RunSteps(term, {support::EscToSaveQuestionListing({support::ModemInitFlipped}), {"y"}});
     const support::ExitStatus status = term.WaitForExit(support::RunTimeout);
     EXPECT_TRUE(status.IsExitCode(0)) << status.Describe();
     EXPECT_TRUE(support::TerminalRestored(term));
@@ -276,7 +276,7 @@ TEST_F(Streams, WorksWithStdinFromDevNullAndStdoutToAFile)
     options.StdinFromDevNull = true;
     options.StdoutFile = Io("stdout");
     PtyTerminal& term = Start(options);
-    support::RunSteps(term, {support::FirstPage(), FlipModemInit, support::EscToSaveQuestion(), {"y"}});
+    support::RunSteps(term, {support::FirstPage(), FlipModemInit, support::EscToSaveQuestionListing({support::ModemInitFlipped}), {"y"}});
     const support::ExitStatus status = term.WaitForExit(support::RunTimeout);
 
     EXPECT_TRUE(status.IsExitCode(0)) << status.Describe() << "\n" << term.Dump();

@@ -197,20 +197,41 @@ inline Step Select(char letter, const std::string& description, const std::strin
     return {std::string(1, letter), {{2, row, OptionLine(static_cast<char>(letter - 'a' + 'A'), description, value), 0x0F}}};
 }
 
-// ESC, and the save question alone on the blank screen, the cursor after it.
-inline Step EscToSaveQuestion()
+// The page's line of a flipped MODEMINIT in the list of changes.
+constexpr const char* ModemInitFlipped = "B  p1  MODEMINIT  Yes -> No";
+
+// The window under the save question that lists the changes: rows 16 to 24,
+// its lines from column 4, the rest of its interior blank.
+inline std::vector<Shown> ChangesWindow(const std::vector<std::string>& lines)
 {
-    return {"\x1b",
-            {{1, 9, FullRow("")},
-             {10, 10, "╒" + Repeat("═", 23), 0x2E},
-             {34, 10, "Changes Made", 0x4E},
-             {46, 10, Repeat("═", 24) + "╕", 0x2E},
-             {10, 12, "│", 0x2E},
-             {11, 12, "  " + std::string(SaveQuestionText) + std::string(10, ' '), 0x0F},
-             {70, 12, "│", 0x2E},
-             {10, 15, "╘", 0x2E},
-             {1, 16, FullRow("")}},
-            std::pair{60, 12}};
+    std::vector<Shown> shown = {{1, 16, "╒" + Repeat("═", 32), 0x2E},
+                                {34, 16, "Values Changed", 0x4E},
+                                {48, 16, Repeat("═", 32) + "╕", 0x2E},
+                                {1, 24, "╘" + Repeat("═", 78) + "╛", 0x2E}};
+    for (int row = 17; row <= 23; ++row) {
+        const std::size_t k = static_cast<std::size_t>(row - 17);
+        const std::string line = k < lines.size() ? lines[k] : "";
+        shown.push_back({1, row, "│  " + line + std::string(76 - CellCount(line), ' ') + "│"});
+    }
+    return shown;
+}
+
+// ESC, and the save question on the blank screen, the cursor after it, with
+// the changes listed below it.
+inline Step EscToSaveQuestionListing(const std::vector<std::string>& changes)
+{
+    Step step{"\x1b",
+              {{1, 9, FullRow("")},
+               {10, 10, "╒" + Repeat("═", 23), 0x2E},
+               {34, 10, "Changes Made", 0x4E},
+               {46, 10, Repeat("═", 24) + "╕", 0x2E},
+               {10, 12, "│", 0x2E},
+               {11, 12, "  " + std::string(SaveQuestionText) + std::string(10, ' '), 0x0F},
+               {70, 12, "│", 0x2E},
+               {10, 15, "╘", 0x2E}},
+              std::pair{60, 12}};
+    for (const Shown& shown : ChangesWindow(changes)) step.Wait.push_back(shown);
+    return step;
 }
 
 // The number entry window of an option, waiting with empty input.
