@@ -423,7 +423,7 @@ TEST_F(SaveSafetyTest, EndSignalsDuringTheSaveOfSetLetItsClosingLinesOutFirst) {
         EXPECT_EQ(Stdout(), Updated);
         EXPECT_NE(term.AllOutput().find("1 line was not kept"), std::string::npos) << term.Dump();
         EXPECT_EQ(ReadFile(Work() / "Startup.bbs"), NewStartup);
-        EXPECT_EQ(ReadFile(Work() / "Startup.bak"), OldStartup + "HOTKEYS\r\n");
+        EXPECT_EQ(ReadFile(Work() / "startup.bak"), OldStartup + "HOTKEYS\r\n");
     }
 }
 
