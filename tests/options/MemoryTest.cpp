@@ -1,41 +1,16 @@
-// Running out of memory cannot be made for real at a chosen allocation, so
-// this test binary's operator new can be told to fail once.
+// Each allocation of the loading and the reading is made to fail in turn
+// (FailingNew.cpp).
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <new>
 
 #include "options/OptionCatalogue.h"
 #include "options/StartupFile.h"
 #include "tests/files/HaltOf.h"
+#include "tests/options/FailingNew.h"
 #include "tests/support/TempDirectory.h"
 
 namespace {
 
-long allocationsBeforeFailure = -1;  // -1: never fail
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (allocationsBeforeFailure >= 0 && allocationsBeforeFailure-- == 0) {
-        throw std::bad_alloc();
-    }
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
-
-namespace {
-
+using options_test::allocationsBeforeFailure;
 using CatalogueMemory = support::TempDirectory;
 using StartupMemory = support::TempDirectory;
 
