@@ -36,6 +36,11 @@ Keys:
   F10, Right, PgDn    next page (after the last comes the first)
   F9, Left, PgUp      previous page
   Home, End           first page, last page
+  /                   Find: a text in the keywords and descriptions, letter
+                      case aside, from the option after the last one found;
+                      Enter alone finds the next
+  ?                   Help: the keys, and what --set takes on this page
+                      (the options window's lower frame shows both keys)
   ESC                 end; when anything changed, the changes are listed
                       under the question: Y saves, N does not, ESC goes
                       back to the pages

@@ -1,5 +1,6 @@
 // The key loop: letters select options, F9/F10, the arrows and PgUp/PgDn turn
-// pages, Home and End jump to the first and the last page, ESC ends.
+// pages, Home and End jump to the first and the last page, / finds, ? helps,
+// ESC ends.
 #include "options/OptionKind.h"
 #include "text/Text.h"
 #include "screens/Screens.h"
@@ -37,6 +38,14 @@ void SelectOption(ScreenState& state, textui::TextUi& ui, options::OptionEntry& 
     state.ChangesMade = true;
 }
 
+// The line in the header colours, the cursor on its letter.
+void MarkFoundLine(textui::TextUi& ui, int line) {
+    const int row = ui.Active.Y1 + line;
+    const std::uint8_t attr = textui::MapAttribute(ui, HeaderAttr);
+    for (int column = ui.Active.X1; column <= ui.Active.X2; ++column) ui.Cells.At(column, row).Attr = attr;
+    textui::MoveCursor(ui, 8, line + 1);
+}
+
 }  // namespace
 
 textui::KeyCode ReadBiosKey(textui::TextUi& ui) { return textui::ReadBiosKeyCode(ui); }
@@ -44,11 +53,14 @@ textui::KeyCode ReadBiosKey(textui::TextUi& ui) { return textui::ReadBiosKeyCode
 void EditOptions(ScreenState& state, textui::TextUi& ui, options::OptionTable& table) {
     std::int16_t& currentPage = state.CurrentPage;
     textui::KeyCode key;
+    int found = -1;  // the page line of a Find hit, marked until the next key
     do {
         DrawOptionPage(ui, table, currentPage);
+        if (found >= 0) MarkFoundLine(ui, found);
         // Not under the I/O check: the page is no console write.
         textui::PresentScreen(ui);
         key = ReadBiosKey(ui);
+        found = -1;
         const auto c = static_cast<std::uint8_t>(text::UpperCaseChar(static_cast<char>(key.Char)));
         const int last = table.LastOption();
         if (c >= 'A' && c <= 'N') {
@@ -57,6 +69,13 @@ void EditOptions(ScreenState& state, textui::TextUi& ui, options::OptionTable& t
             if (index <= last) {
                 SelectOption(state, ui, table[index]);
             }
+        } else if (c == '/') {
+            if (const std::optional<int> hit = FindOption(state.Find, ui, table)) {
+                currentPage = static_cast<std::int16_t>(*hit / OptionsPerPage);
+                found = *hit % OptionsPerPage;
+            }
+        } else if (c == '?') {
+            ShowHelp(ui, table, currentPage);
         } else if (c == 0) {
             switch (key.Scan) {
             case textui::scan::F9:

@@ -14,6 +14,8 @@ constexpr std::string_view TitleNotice = " - (c) VANTO Systems";
 constexpr int InstructionWidth = 75;
 constexpr int TitleRow = 2;
 constexpr std::size_t TitleRowWidth = 78;
+constexpr int OptionsLowerFrameRow = 20;
+constexpr std::string_view KeysLegend = " ? Help  / Find ";
 
 // A name shown whole when it fits in room, else its end after "...".
 std::string NameEnd(std::string_view name, std::size_t room) {
@@ -78,7 +80,11 @@ void OpenStandingWindows(textui::TextUi& ui) {
     // No line end after the last line, so the window never scrolls.
     CheckedWrite(ui, CenterText("Press ESC to Quit/Save/Abort", InstructionWidth), place);
 
-    OpenFramedWindow(ui, 1, 4, 80, 20, "Options To Set");
+    const textui::TextWindow* options = OpenFramedWindow(ui, 1, 4, 80, 20, "Options To Set");
+    // The new keys stand on the lower frame as the header stands on the upper one.
+    const int legendColumn = 1 + (80 - static_cast<int>(KeysLegend.size())) / 2;
+    textui::WriteOnScreen(ui, KeysLegend, OptionsLowerFrameRow, legendColumn,
+                          options != nullptr ? options->HeaderAttr : textui::MapAttribute(ui, HeaderAttr));
 }
 
 }  // namespace screens

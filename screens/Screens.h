@@ -23,10 +23,18 @@ constexpr std::uint8_t IndicatorAttr = 0x0B;
 
 constexpr std::string_view TitleLine = "VANTO Configuation Program 1.3";
 constexpr std::string_view NumberPrompt = "Input Value (Press ENTER for default)-";
+constexpr std::string_view FindPrompt = "Find (Press ENTER for the next one)-";
+
+// What Find looked for last, and where it found it (-1: nowhere yet).
+struct FindState {
+    std::string Text;
+    int LastHit = -1;
+};
 
 struct ScreenState {
     bool ChangesMade = false;
     std::int16_t CurrentPage = 0;  // kept while the save question is asked, for ESC back
+    FindState Find;
 };
 
 // Every window of the program opens here: frame 2Eh, header 4Eh, body 0Fh,
@@ -57,6 +65,21 @@ void DrawOptionPage(textui::TextUi& ui, const options::OptionTable& table, std::
 // no present; the loop presents before it asks. Throws textui::CtrlBreak.
 textui::KeyCode ReadBiosKey(textui::TextUi& ui);
 void EditOptions(ScreenState& state, textui::TextUi& ui, options::OptionTable& table);
+
+// The index of the next option after `after` (from the first when after is
+// -1), wrapping at the end, whose keyword or description holds text, letter
+// case aside; nothing when none does.
+std::optional<int> FindNext(const options::OptionTable& table, std::string_view text, int after);
+// The Find window: a line looked for from the option after the last hit,
+// Enter alone for the last text again, ESC on an empty line to leave. The
+// index found, or nothing when the window was left.
+std::optional<int> FindOption(FindState& find, textui::TextUi& ui, const options::OptionTable& table);
+
+// The Help window's lines: the keys, then each line of the page with its
+// letter, keyword and what --set takes.
+std::vector<std::string> HelpLines(const options::OptionTable& table, std::int16_t page);
+// Shows them over the options until any key.
+void ShowHelp(textui::TextUi& ui, const options::OptionTable& table, std::int16_t page);
 
 // The dialogs' fourth row, where a note stands under the prompt (window row
 // and column; the room up to the right edge).

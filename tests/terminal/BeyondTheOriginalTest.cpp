@@ -52,6 +52,36 @@ TEST_F(BeyondTheOriginal, TitleRowShowsTheFileInView)
 }
 
 
+// Row 20 is the last the options window has; an 80x24 terminal shows it.
+TEST_F(BeyondTheOriginal, KeysLegendStandsOnTheOptionsFrameOnEveryTerminal)
+{
+    struct Case {
+        const char* Term;
+        bool NoColour;
+        bool Colour;
+    };
+    const Case cases[] = {
+        {"xterm-256color", false, true}, {"linux", false, true}, {"vt100", false, false}, {"xterm-256color", true, false},
+    };
+    Put(SmallFiles);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Term) + (c.NoColour ? " with NO_COLOR" : ""));
+        support::StartOptions options = Options();
+        options.Term = c.Term;
+        options.Rows = 24;
+        if (c.NoColour) options.Environment["NO_COLOR"] = "1";
+        PtyTerminal& term = Start(options);
+        const std::optional<std::uint8_t> header = c.Colour ? std::optional<std::uint8_t>(0x4E) : std::nullopt;
+        support::RunSteps(term, {{"",
+                                  {{1, 20, "╘" + support::Repeat("═", 31), c.Colour ? std::optional<std::uint8_t>(0x2E) : std::nullopt},
+                                   {33, 20, " ? Help  / Find ", header},
+                                   {49, 20, support::Repeat("═", 31) + "╛"},
+                                   TitleRow("Editing Startup.bbs", c.Colour ? std::optional<std::uint8_t>(0x0F) : std::nullopt)}},
+                                 {"\x1b"}});
+        EXPECT_TRUE(term.WaitForExit(support::RunTimeout).IsExitCode(0)) << term.Dump();
+    }
+}
+
 // Twenty switches, off by default, over two pages: SW1 to SW14, SW15 to SW20.
 std::string TwentySwitches()
 {
@@ -114,6 +144,66 @@ TEST_F(BeyondTheOriginal, EscAtTheQuestionGoesBackToThePages)
                              {"y"}});
     EXPECT_TRUE(term.WaitForExit(support::RunTimeout).IsExitCode(0)) << term.Dump();
     EXPECT_EQ(Files(), (FileMap{{"Vnconfig.dat", TwentySwitches()}, {"Startup.bak", "SW16\r\n"}, {"Startup.bbs", "SW15\r\n"}}));
+}
+
+// Find's window, waiting with empty input, and what its fourth row says.
+std::vector<Shown> FindWindow(const std::string& note = "")
+{
+    const std::string prompt = "Find (Press ENTER for the next one)-";
+    return {{10, 10, "╒" + support::Repeat("═", 27) + "Find" + support::Repeat("═", 28) + "╕"},
+            {38, 10, "Find", 0x4E},
+            {11, 12, "  " + prompt + std::string(57 - prompt.size(), ' '), 0x0F},
+            {11, 14, "  " + note + std::string(57 - note.size(), ' '), 0x0F}};
+}
+
+// Page p's line of the switch n, marked in the header colours, the cursor on its letter.
+Step Found(const std::string& keys, int page, int n)
+{
+    const int k = (n - 1) % 14;
+    const char letter = static_cast<char>('A' + k);
+    return {keys,
+            {{70, 19, "Page " + std::to_string(page) + "/2", 0x0B},
+             {2, 5 + k, support::OptionLine(letter, "Switch " + std::to_string(n), "No") + std::string(12, ' '), 0x4E}},
+            std::pair{9, 5 + k}};
+}
+
+TEST_F(BeyondTheOriginal, FindLooksOnFromTheLastHitAndWraps)
+{
+    Put({{"Vnconfig.dat", TwentySwitches()}});
+    PtyTerminal& term = Start(Options());
+    support::RunSteps(term, {PageShows(1, 2),
+                             {"/", FindWindow(), std::pair{49, 12}},
+                             Found("sw16\r", 2, 16),      // on a later page
+                             Found("/1\r", 2, 17),        // from the option after the hit
+                             Found("/\r", 2, 18),         // Enter alone: the same text again
+                             Found("/SW2\r", 2, 20),      // letter case aside
+                             Found("/\r", 1, 2),          // round past the end
+                             {"x", {{2, 6, support::OptionLine('B', "Switch 2", "No"), 0x0F}}, std::pair{2, 5}},
+                             {"/zzz\r", FindWindow("Nothing holds zzz"), std::pair{49, 12}},
+                             {"\x1b", {{2, 10, support::OptionLine('F', "Switch 6", "No"), 0x0F}, {70, 19, "Page 1/2"}}},
+                             {"\x1b"}});
+    EXPECT_TRUE(term.WaitForExit(support::RunTimeout).IsExitCode(0)) << term.Dump();
+    EXPECT_EQ(Files(), (FileMap{{"Vnconfig.dat", TwentySwitches()}}));
+}
+
+TEST_F(BeyondTheOriginal, HelpShowsTheKeysAndWhatSetTakesOnThisPage)
+{
+    Put(SmallFiles);
+    PtyTerminal& term = Start(Options());
+    support::RunSteps(term, {support::FirstPage(),
+                             {"?",
+                              {{1, 1, "╒" + support::Repeat("═", 37) + "Help" + support::Repeat("═", 37) + "╕"},
+                               {3, 2, "A to N  change that option"},
+                               {3, 9, "Page 1: the letter, the keyword, what --set takes"},
+                               {3, 10, "A  COMPORT     -32768 to 32767", 0x0F},
+                               {3, 11, "B  MODEMINIT   Yes/No"},
+                               {3, 12, "C  FIFOBUFFER  Yes/No"},
+                               {3, 13, "D  NODES       -32768 to 32767"},
+                               {1, 24, "╘" + support::Repeat("═", 78) + "╛"}}},
+                             {"a", support::FirstPage().Wait},  // any key closes it, and does nothing else
+                             {"\x1b"}});
+    EXPECT_TRUE(term.WaitForExit(support::RunTimeout).IsExitCode(0)) << term.Dump();
+    EXPECT_EQ(Files(), SmallFiles);
 }
 
 }  // namespace

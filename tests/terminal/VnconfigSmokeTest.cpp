@@ -47,7 +47,7 @@ int ColumnOf(const PtyTerminal& term, int row, const std::string& text)
     return 0;
 }
 
-TEST_P(VnconfigOnTerminal, ShowsTheStandingScreenNowWithTheFileInView)
+TEST_P(VnconfigOnTerminal, ShowsTheStandingScreenNowWithTheFileInViewAndTheKeysLegend)
 {
     PtyTerminal& term = StartShown(GetParam().Term);
 
@@ -57,6 +57,7 @@ TEST_P(VnconfigOnTerminal, ShowsTheStandingScreenNowWithTheFileInView)
     EXPECT_EQ(ColumnOf(term, 24, "Press ESC"), 25);
     EXPECT_EQ(ColumnOf(term, 19, "Page 1/"), 70);
     EXPECT_EQ(term.RowTextTrimmed(2), "│" + std::string(29, ' ') + "Editing Startup.bbs" + std::string(30, ' ') + "│");
+    EXPECT_EQ(ColumnOf(term, 20, " ? Help  / Find "), 33);
     int title = ColumnOf(term, 1, support::TitleText);
     ASSERT_GT(title, 1) << term.Dump();
     if (!GetParam().HasColour) return;
@@ -69,7 +70,10 @@ TEST_P(VnconfigOnTerminal, ShowsTheStandingScreenNowWithTheFileInView)
     const Expected cells[] = {
         {"title frame corner", 1, 1, 0x2E},
         {"title frame right side", 80, 2, 0x2E},
-        {"options frame bottom", 40, 20, 0x2E},
+        {"options frame bottom", 32, 20, 0x2E},
+        {"keys legend", 33, 20, 0x4E},
+        {"keys legend end", 48, 20, 0x4E},
+        {"options frame bottom after the legend", 49, 20, 0x2E},
         {"instructions frame corner", 80, 25, 0x2E},
         {"title header", title, 1, 0x4E},
         {"options header", 34, 4, 0x4E},
