@@ -167,6 +167,9 @@ void SetSettings(const std::vector<std::string>& words, Ending& ending) {
 
     // The editor's lock and save: a script and the screen never save over each other.
     options::StartupFileEdit startupFile(startupFileName);
+    if (const std::string notice = startupFile.UnlockedNotice(); !notice.empty()) {
+        ending.Err += "vnconfig: " + notice + '\n';
+    }
     startupFile.Read(table);
     const options::OptionTable before = table;
     for (const Assignment& assignment : parsed) table.Entries[assignment.Index].Value = assignment.Value;

@@ -363,6 +363,86 @@ INSTANTIATE_TEST_SUITE_P(AtEachName, PlantedLinkTest,
                                                                             : std::string("OldBackup");
                          });
 
+// As the board's account, which owns the directory: the directory swapped for
+// a link to another one, in two renames.
+void SwapForLink(const fs::path& directory, const fs::path& target) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0) ::_exit(1);
+        const std::string moved = directory.string() + ".real";
+        if (::rename(directory.c_str(), moved.c_str()) != 0) ::_exit(2);
+        ::_exit(::symlink(target.c_str(), directory.c_str()) == 0 ? 0 : 3);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+}
+
+// A startup file named through a directory of the board's account, saved by
+// root: held after each call of the save, the account swaps that directory
+// for a link to a directory of root's. Whatever the step, the save completes
+// in the directory it resolved at the start or stops with 5, and no file
+// outside that directory changes or appears. The save never looks the
+// directory up by its path but in the two resolutions.
+TEST_F(SaveSafetyTest, ADirectorySwappedOnTheWayRedirectsNothing) {
+    if (::geteuid() != 0) GTEST_SKIP() << "swapping as another user needs root";
+    const fs::path board = Root() / "board";
+    const fs::path node = board / "node2";
+    const fs::path rootOwned = Root() / "rootdir";
+    const std::vector<std::string> arguments = {"--set", "FIFO=No", (node / "NODE2.BBS").string()};
+    const auto put = [&] {
+        PutFiles();
+        fs::remove_all(board);
+        fs::remove_all(rootOwned);
+        fs::create_directories(node);
+        fs::create_directory(rootOwned);
+        WriteFile(node / "NODE2.BBS", OldStartup);
+        WriteFile(rootOwned / "NODE2.BBS", "VICTIM\r\n");
+        for (const fs::path& path : {board, node, node / "NODE2.BBS"}) {
+            ASSERT_EQ(::lchown(path.c_str(), Nobody, Nobody), 0);
+        }
+    };
+    put();
+    support::PtyTerminal& plain = Start(Traced({}, arguments));
+    ASSERT_TRUE(plain.WaitForExit().IsExitCode(0)) << plain.Dump();
+    const std::string log = ReadFile(Log());
+    const std::vector<SaveCall> calls = SaveCalls(log);
+    ASSERT_GT(calls.size(), 10u) << log;
+    int namings = 0;
+    for (const std::string& line : LinesOf(log)) {
+        if (NameOfCall(line) != "execve" && line.find("board/node2") != std::string::npos) ++namings;
+    }
+    EXPECT_LE(namings, 2) << log;
+
+    for (const SaveCall& call : calls) {
+        SCOPED_TRACE(call.Line + " (" + call.Name + " " + std::to_string(call.Occurrence) + ")");
+        put();
+        fs::remove(Log());
+        support::PtyTerminal& term =
+            Start(Traced({call.Name + ":signal=SIGSTOP:when=" + std::to_string(call.Occurrence)}, arguments));
+        WaitUntilStopped(term, Log());
+        SwapForLink(node, rootOwned);
+        ASSERT_TRUE(fs::is_symlink(node));
+        const pid_t editor = TracedChild(term.Pid());
+        ASSERT_GT(editor, 0);
+        ::kill(editor, SIGCONT);
+        const support::ExitStatus exit = term.WaitForExit();
+
+        EXPECT_TRUE(exit.IsExitCode(0) || exit.IsExitCode(5)) << exit.Describe() << "\n" << term.Dump();
+        EXPECT_TRUE(SameTree({{"NODE2.BBS", "VICTIM\r\n"}}, ReadTree(rootOwned)));
+        const std::string saved = ReadFile(board / "node2.real" / "NODE2.BBS");
+        EXPECT_EQ(saved, exit.IsExitCode(0) ? NewStartup : OldStartup);
+        // The run's own directory: only the backup may have become the old file.
+        FileTree work = ReadTree(Work());
+        if (work.count("startup.bak") && work["startup.bak"] == OldStartup) work["startup.bak"] = OldBackup;
+        EXPECT_TRUE(SameTree({{"Vnconfig.dat", SaveCatalogue}, {"Startup.bbs", OldStartup}, {"startup.bak", OldBackup}},
+                             work));
+        if (HasFailure()) {
+            ADD_FAILURE() << "the save's calls:\n" << Describe(calls);
+            return;
+        }
+    }
+}
+
 // A signal that ends the editor waits for the save; the closing lines are
 // printed, then the signal takes effect. Ctrl+C ends it at the first of them.
 TEST_F(SaveSafetyTest, EndSignalsDuringTheSaveTakeEffectWhenItIsComplete) {
