@@ -1,7 +1,6 @@
 // Find: a line of text looked for in the options' keywords and descriptions.
 #include <string>
 
-#include "screens/ConsoleCheck.h"
 #include "screens/Screens.h"
 #include "text/Text.h"
 
@@ -32,12 +31,8 @@ std::optional<int> FindNext(const options::OptionTable& table, std::string_view 
 std::optional<int> FindOption(FindState& find, textui::TextUi& ui, const options::OptionTable& table) {
     std::string note;
     for (;;) {
-        OpenFramedWindow(ui, 10, 10, 70, 15, "Find");
-        WriteDialogNote(ui, note);
-        textui::MoveCursor(ui, 3, 2);
-        CheckedWrite(ui, FindPrompt, files::HaltPlace::FindPromptWrite);
-        const textui::LineOrLeave line = CheckedReadLine(ui, files::HaltPlace::FindLineRead);
-        textui::FreeTextWindow(textui::RemoveTopWindow(ui));
+        const textui::LineOrLeave line =
+            AskInDialog(ui, "Find", note, FindPrompt, files::HaltPlace::FindPromptWrite, files::HaltPlace::FindLineRead);
         if (line.Left) return std::nullopt;
         // Enter alone looks again for the text last looked for.
         if (!line.Text.empty()) find.Text = line.Text;

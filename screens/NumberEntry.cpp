@@ -28,18 +28,25 @@ void WriteDialogNote(textui::TextUi& ui, std::string_view note) {
     textui::WriteInWindow(ui, note.substr(0, DialogNoteWidth), DialogNoteRow, DialogNoteColumn, BodyAttr);
 }
 
+textui::LineOrLeave AskInDialog(textui::TextUi& ui, std::string_view header, std::string_view note,
+                                std::string_view prompt, files::HaltPlace promptPlace, files::HaltPlace readPlace) {
+    OpenFramedWindow(ui, 10, 10, 70, 15, header);
+    // Before the prompt, so a long typed line covers it as the echo runs on.
+    WriteDialogNote(ui, note);
+    textui::MoveCursor(ui, 3, 2);
+    CheckedWrite(ui, prompt, promptPlace);
+    textui::LineOrLeave line = CheckedReadLine(ui, readPlace);
+    textui::FreeTextWindow(textui::RemoveTopWindow(ui));
+    return line;
+}
+
 std::optional<std::int16_t> NumberEntry(textui::TextUi& ui, std::string_view prompt,
                                         const options::OptionEntry& entry) {
     const std::string header = "Number Entry for " + entry.Name;
     std::string note = NumberNowLine(entry);
     for (;;) {
-        OpenFramedWindow(ui, 10, 10, 70, 15, header);
-        // Before the prompt, so a long typed line covers it as the echo runs on.
-        WriteDialogNote(ui, note);
-        textui::MoveCursor(ui, 3, 2);
-        CheckedWrite(ui, prompt, files::HaltPlace::NumberPromptWrite);
-        const textui::LineOrLeave line = CheckedReadLine(ui, files::HaltPlace::NumberLineRead);
-        textui::FreeTextWindow(textui::RemoveTopWindow(ui));
+        const textui::LineOrLeave line = AskInDialog(ui, header, note, prompt, files::HaltPlace::NumberPromptWrite,
+                                                     files::HaltPlace::NumberLineRead);
         if (line.Left) return std::nullopt;
         // Checked as typed: a trailing blank makes the line invalid.
         const options::TypedNumber number = options::CheckTypedNumber(line.Text);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/IoHalt.h"
 #include "options/OptionTable.h"
 #include "textui/TextUi.h"
 
@@ -87,6 +88,12 @@ constexpr int DialogNoteRow = 4;
 constexpr int DialogNoteColumn = 3;
 constexpr std::size_t DialogNoteWidth = 57;
 void WriteDialogNote(textui::TextUi& ui, std::string_view note);
+
+// One attempt of a line dialog at columns 10-70, rows 10-15: the note in its
+// fourth row, the prompt, the line read; the window is gone again on return.
+// Throws files::IoHalt at those places when the prompt or the line fails.
+textui::LineOrLeave AskInDialog(textui::TextUi& ui, std::string_view header, std::string_view note,
+                                std::string_view prompt, files::HaltPlace promptPlace, files::HaltPlace readPlace);
 
 // "Now 4; 0 is Default; -32768 to 32767": the value as the page shows it, and the range.
 std::string NumberNowLine(const options::OptionEntry& entry);
