@@ -20,15 +20,16 @@ constexpr std::string_view HelpText =
     R"(Usage: vnconfig [STARTUPFILE]
        vnconfig --list [STARTUPFILE]
        vnconfig --get KEYWORD [STARTUPFILE]
-       vnconfig --set KEYWORD=VALUE [KEYWORD=VALUE ...] [STARTUPFILE]
-       vnconfig --help | --version
+       vnconfig --set [-q] KEYWORD=VALUE [KEYWORD=VALUE ...] [STARTUPFILE]
+       vnconfig -h | --help | -V | --version
 
 Edits the startup file of the VANTO bulletin-board system on an 80x25 text
 screen. The options come from Vnconfig.dat in the current directory; the
 startup file is STARTUPFILE, or Startup.bbs. A STARTUPFILE that leads to no
 file, or to a read-only one, is replaced by Startup.BBs, and the title row
-says so; otherwise it names the file edited. Only the first word counts; a
-file whose name begins with "--" is given as ./--name.
+says so; otherwise it names the file edited. Only the first word counts;
+one that begins with "-" is an option, so a file whose name begins with "-"
+is given as ./-name.
 
 Keys:
   A to N              change the option of that letter: a switch flips,
@@ -79,23 +80,34 @@ Exit status:
 Options (none of them needs a terminal):
   --list              print every switch and number option, one a line, as
                       NAME=VALUE: Yes or No for a switch, the number for a
-                      number (0 is its default); names in UTF-8
-  --get KEYWORD       print the value of one option, in the same form
-  --set KEYWORD=VALUE ...
+                      number (0 is its default); names in UTF-8. A name
+                      that is empty or holds a NUL or = is left out, with
+                      a line on standard error naming its catalogue line
+  --get KEYWORD       print the value of one option, in the same form; the
+                      word after --get is always a KEYWORD
+  --set [-q] KEYWORD=VALUE ...
                       set options and save as the editor does on Y, with
                       the same backup and closing lines; when no value
                       changes, nothing is written or printed. A switch takes
                       Yes, No, Y, N, On, Off, 1 or 0; a number takes what
                       the number entry window takes, from -32768 to 32767
                       ($7FFF, -$8000), and an empty VALUE is Default (0).
-                      All assignments are checked before anything is saved.
-  --help              show this text and end
-  --version           show the version and end
+                      All assignments are checked before anything is saved;
+                      a word with = is always one, even if it begins with -.
+  -q, --quiet         (first after --set) print no closing lines; errors and
+                      the note on lines not kept still go to standard error
+  -h, --help          show this text and end
+  -V, --version       show the version and end
 A KEYWORD is an option's whole name in any letter case; a name with blanks
-needs quotes in the shell. A STARTUPFILE named for these options must exist
-(an empty file starts a new node) and, for --set, be writable; without one,
-Startup.bbs is used and --set creates it. Their errors go to standard error:
-a usage error ends with 64, a file step failing with its halt line and code.
+needs quotes in the shell. An unknown KEYWORD is named with the closest one
+when one is at most two letters apart. A STARTUPFILE named for these options
+must exist (an empty file starts a new node) and, for --set, be writable;
+without one, Startup.bbs is used and --set creates it. Their errors go to
+standard error: a usage error ends with 64, a file step failing with its halt
+line and code. --list and --get also say there, a line each, which startup
+file lines name no option or hold a number that does not convert or fit, and
+still end with 0. --list, --get, --help and --version end quietly when the
+reader of their output has gone.
 )";
 
 // A fixed text for an option that takes no further words.
@@ -129,7 +141,7 @@ FirstWord FindFirstWord(int argc, const char* const* argv) {
     return first;
 }
 
-bool IsOptionWord(std::string_view word) { return word.starts_with("--"); }
+bool IsOptionWord(std::string_view word) { return word.starts_with("-"); }
 
 std::optional<OptionWords> CommandLineOption(int argc, const char* const* argv) {
     const FirstWord first = FindFirstWord(argc, argv);
@@ -143,9 +155,9 @@ std::optional<OptionWords> CommandLineOption(int argc, const char* const* argv) 
 
 int RunOption(const OptionWords& words, std::ostream& out, std::ostream& err) {
     const Ending ending = RunToEnd(HaltLineTo::StandardError, [&](Ending& ending) {
-        if (words.Option == "--help") {
+        if (words.Option == "--help" || words.Option == "-h") {
             PrintText(words, HelpText, ending);
-        } else if (words.Option == "--version") {
+        } else if (words.Option == "--version" || words.Option == "-V") {
             PrintText(words, "vnconfig " + std::string(Version) + "\n", ending);
         } else if (words.Option == "--list") {
             ListSettings(words.Rest, ending);

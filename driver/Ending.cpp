@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <ostream>
+#include <string_view>
 
 #include "driver/Save.h"
 #include "files/IoHalt.h"
@@ -17,6 +18,43 @@ namespace driver {
 namespace {
 
 constexpr const char* Prefix = "vnconfig: ";
+
+// The length of a well-formed UTF-8 letter at the start of text, from U+00A0
+// on (below it lie the C1 controls); 0 when there is none.
+std::size_t Utf8LetterLength(std::string_view text) {
+    const auto lead = static_cast<unsigned char>(text.front());
+    const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4                                  ? 4
+                                                                                               : 0;
+    if (length == 0 || text.size() < length) return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((static_cast<unsigned char>(text[k]) & 0xC0) != 0x80) return 0;
+    }
+    const auto second = static_cast<unsigned char>(text[1]);
+    const bool tooSmall = (lead == 0xC2 && second < 0xA0) || (lead == 0xE0 && second < 0xA0) ||
+                          (lead == 0xF0 && second < 0x90);
+    // Surrogates, and code points past U+10FFFF.
+    const bool beyond = (lead == 0xED && second >= 0xA0) || (lead == 0xF4 && second >= 0x90);
+    return tooSmall || beyond ? 0 : length;
+}
+
+// A usage line echoes words as typed and names in their UTF-8 form: every
+// control code, C1 ones among them, is escaped as a name is, while the
+// letters of well-formed UTF-8 stay as they are.
+std::string ShownAsTyped(std::string_view line) {
+    std::string shown;
+    while (!line.empty()) {
+        std::size_t length = Utf8LetterLength(line);
+        if (length != 0) {
+            shown += line.substr(0, length);
+        } else {
+            length = 1;
+            shown += files::PrintableName(line.substr(0, 1));
+        }
+        line.remove_prefix(length);
+    }
+    return shown;
+}
 
 // The halt line, then its reason on a line of its own.
 void AddHalt(Ending& ending, const files::IoHalt& halt, HaltLineTo haltLineTo) {
@@ -57,7 +95,7 @@ Ending RunToEnd(HaltLineTo haltLineTo, const std::function<void(Ending&)>& body)
     } catch (const UsageError& usage) {
         ending.ExitCode = ExitUsage;
         // The line holds words of the command line as they were typed.
-        ending.Err += Prefix + files::PrintableName(usage.Line) + "\n";
+        ending.Err += Prefix + ShownAsTyped(usage.Line) + "\n";
     } catch (const NoTerminal&) {
         ending.ExitCode = ExitNoTerminal;
     } catch (const files::EditorBusy& busy) {

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 #include <system_error>
 
 #include "driver/CommandLine.h"
 #include "driver/Save.h"
+#include "files/PrintableName.h"
 #include "files/Resolution.h"
 #include "files/StartupLocation.h"
 #include "options/OptionCatalogue.h"
@@ -23,11 +25,18 @@ bool HasValue(const options::OptionEntry& entry) {
     return options::KindOf(entry.Kind) != options::ValueKind::None;
 }
 
+// A name no word of a command line can give back: an empty one (a startup
+// line of it would name no option), one with a NUL byte (no argument holds
+// one), one with "=" (an assignment's keyword ends at it).
+bool UnreachableName(const std::string& name) {
+    return name.empty() || name.find('\0') != std::string::npos || name.find('=') != std::string::npos;
+}
+
 // The entry a keyword names: the first switch or number option of that Name,
 // compared whole after the editor's upper-casing. Null when there is none.
 const options::OptionEntry* FindOption(const options::OptionTable& table, const std::string& keyword) {
     const std::optional<std::string> cp437 = text::Utf8ToCp437(keyword);
-    if (!cp437) return nullptr;
+    if (!cp437 || cp437->empty()) return nullptr;
     const std::string name = text::UpperCaseText(*cp437);
     for (const auto& entry : table.Entries) {
         if (HasValue(entry) && entry.Name == name) return &entry;
@@ -35,10 +44,82 @@ const options::OptionEntry* FindOption(const options::OptionTable& table, const 
     return nullptr;
 }
 
+// The entries a keyword can name: a later option of an earlier one's Name is
+// out of reach of every keyword, as of every line of the startup file.
+bool Reachable(const options::OptionTable& table, const options::OptionEntry& entry) {
+    return HasValue(entry) && !UnreachableName(entry.Name) &&
+           FindOption(table, text::Cp437ToUtf8(entry.Name)) == &entry;
+}
+
+// Letters to change, add, drop or swap to turn one text into the other.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            }
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+// The closest keyword at most two letters from a mistyped one, the first in
+// the catalogue of equally close ones; none when none is that near, or when
+// the nearest shares no letter with it.
+const options::OptionEntry* NearMiss(const options::OptionTable& table, const std::string& keyword) {
+    constexpr std::size_t MostLettersApart = 2;
+    const std::optional<std::string> cp437 = text::Utf8ToCp437(keyword);
+    if (!cp437 || cp437->empty()) return nullptr;
+    const std::string typed = text::UpperCaseText(*cp437);
+    const options::OptionEntry* nearest = nullptr;
+    std::size_t nearestDistance = MostLettersApart + 1;
+    for (const options::OptionEntry& entry : table.Entries) {
+        if (!Reachable(table, entry)) continue;
+        const std::size_t distance = EditDistance(typed, entry.Name);
+        if (distance < nearestDistance && distance < std::max(typed.size(), entry.Name.size())) {
+            nearest = &entry;
+            nearestDistance = distance;
+        }
+    }
+    return nearest;
+}
+
 const options::OptionEntry& NamedOption(const options::OptionTable& table, const std::string& keyword) {
     const options::OptionEntry* entry = FindOption(table, keyword);
-    if (entry == nullptr) throw UsageError{"no switch or number option is named " + keyword};
-    return *entry;
+    if (entry != nullptr) return *entry;
+    if (const options::OptionEntry* near = NearMiss(table, keyword)) {
+        throw UsageError{"no option " + keyword + " (did you mean " + text::Cp437ToUtf8(near->Name) + "?)"};
+    }
+    throw UsageError{"no switch or number option is named " + keyword};
+}
+
+// One line on standard error for each startup line the reading could not
+// take as written; the run goes on with what the reading made of it.
+void SayUnkeptLines(const std::string& startupFileName, const options::OptionTable& table,
+                    const std::vector<options::UnkeptLine>& unkept, Ending& ending) {
+    for (const options::UnkeptLine& line : unkept) {
+        std::string said = "vnconfig: " + files::PrintableName(startupFileName) + " line " +
+                           std::to_string(line.LineNumber) + ": " + text::Cp437ToUtf8(line.Text);
+        if (line.Why == options::UnkeptLine::Reason::NamesNoOption) {
+            said += " names no option";
+        } else {
+            said += line.Why == options::UnkeptLine::Reason::NotANumber ? " is not a number"
+                                                                        : " does not fit in 16 bits";
+            said += "; shown as " + options::PlainValueText(table[line.Entry]);
+        }
+        ending.Err += said + '\n';
+    }
+}
+
+// Reads the settings of --list and --get; only reads, so takes no lock.
+void ReadSettings(options::OptionTable& table, const std::string& startupFileName, Ending& ending) {
+    std::vector<options::UnkeptLine> unkept;
+    options::ReadStartupFile(table, startupFileName, &unkept);
+    SayUnkeptLines(startupFileName, table, unkept, ending);
 }
 
 // A startup file named on the command line must be there: a mistyped node
@@ -92,6 +173,7 @@ Assignment ParseAssignment(const options::OptionTable& table, const std::string&
     const std::size_t equals = word.rfind('=');
     const std::string keyword = word.substr(0, equals);
     const std::string text = word.substr(equals + 1);
+    if (keyword.empty()) throw UsageError{word + ": an assignment is KEYWORD=VALUE"};
     const options::OptionEntry& entry = NamedOption(table, keyword);
     options::OptionEntry changed = entry;
     if (options::KindOf(entry.Kind) == options::ValueKind::Switch) {
@@ -114,36 +196,45 @@ Assignment ParseAssignment(const options::OptionTable& table, const std::string&
 void ListSettings(const std::vector<std::string>& words, Ending& ending) {
     const std::string startupFileName = StartupFileOf(words, 0, false);
     options::OptionTable table;
-    options::LoadOptionCatalogue(table);
-    options::ReadStartupFile(table, startupFileName);  // only reads: no lock
-    for (const options::OptionEntry& entry : table.Entries) {
-        // A later option of an earlier one's Name is out of reach of every
-        // keyword, as of every line of the startup file: listing it would
-        // set the earlier one when the list is given back.
-        if (!HasValue(entry) || FindOption(table, text::Cp437ToUtf8(entry.Name)) != &entry) continue;
+    std::vector<int> catalogueLines;
+    options::LoadOptionCatalogue(table, &catalogueLines);
+    ReadSettings(table, startupFileName, ending);
+    for (std::size_t i = 0; i < table.Entries.size(); ++i) {
+        const options::OptionEntry& entry = table.Entries[i];
+        if (HasValue(entry) && UnreachableName(entry.Name)) {
+            ending.Err += "vnconfig: " + std::string(options::CatalogueFileName) + " line " +
+                          std::to_string(catalogueLines[i]) +
+                          ": a name that is empty or holds a NUL or = cannot be given back; not listed\n";
+        }
+        // Listing an entry no keyword reaches would set another when the list is given back.
+        if (!Reachable(table, entry)) continue;
         ending.Out += text::Cp437ToUtf8(entry.Name) + '=' + options::PlainValueText(entry) + '\n';
     }
 }
 
+// After --get the next word is always a keyword, whatever it begins with.
 void GetSetting(const std::vector<std::string>& words, Ending& ending) {
-    if (words.empty()) throw UsageError{"--get needs a KEYWORD"};
-    if (IsOptionWord(words.front())) throw UsageError{"an option cannot follow here: " + words.front()};
+    if (words.empty() || words.front().empty()) throw UsageError{"--get needs a KEYWORD"};
     const std::string startupFileName = StartupFileOf(words, 1, false);
     options::OptionTable table;
     options::LoadOptionCatalogue(table);
     const options::OptionEntry& entry = NamedOption(table, words.front());
-    options::ReadStartupFile(table, startupFileName);  // only reads: no lock
+    ReadSettings(table, startupFileName, ending);
     ending.Out += options::PlainValueText(entry) + '\n';
 }
 
+// After --set and its -q, a word with "=" is always an assignment, whatever
+// it begins with; the last word may be the startup file.
 void SetSettings(const std::vector<std::string>& words, Ending& ending) {
+    const bool quiet = !words.empty() && (words.front() == "-q" || words.front() == "--quiet");
     std::vector<std::string> assignments;
     std::optional<std::string> lastWord;  // a startup file, unless it names an option
-    for (std::size_t i = 0; i < words.size(); ++i) {
+    for (std::size_t i = quiet ? 1 : 0; i < words.size(); ++i) {
         const std::string& word = words[i];
-        if (IsOptionWord(word)) throw UsageError{"an option cannot follow here: " + word};
         if (word.find('=') != std::string::npos) {
             assignments.push_back(word);
+        } else if (IsOptionWord(word)) {
+            throw UsageError{"an option cannot follow here: " + word};
         } else if (i + 1 == words.size()) {
             lastWord = word;
         } else {
@@ -177,7 +268,9 @@ void SetSettings(const std::vector<std::string>& words, Ending& ending) {
                                      [](const auto& a, const auto& b) { return a.Value == b.Value; });
     if (!changed) return;
     const SavedFile saved = SaveStartupFile(table, startupFile);
-    for (const std::string& line : saved.ClosingLines) ending.Out += line + "\r\n";
+    if (!quiet) {
+        for (const std::string& line : saved.ClosingLines) ending.Out += line + "\r\n";
+    }
     if (!saved.Notice.empty()) ending.Err += saved.Notice + '\n';
     if (saved.EndSignal != 0) throw textui::Terminated{saved.EndSignal};
 }

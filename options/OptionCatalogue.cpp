@@ -22,14 +22,19 @@ const char* CommaIn(const char* from, const char* end) {
 
 // Fills entries from the front, taking over what they hold: the strings of
 // entries read before keep their storage, and what is left over goes.
-void ReadEntries(files::TextReader& reader, std::vector<OptionEntry>& entries) {
+void ReadEntries(files::TextReader& reader, std::vector<OptionEntry>& entries, std::vector<int>* lineNumbers) {
     std::size_t count = 0;
+    int lineNumber = 0;
     std::string held;  // a file's line; bytes in memory are read where they are
     std::string_view line;
     while (reader.ReadLine(line, held)) {
+        ++lineNumber;
         // Comments start in the first column; an empty line is no option either.
         if (line.empty() || line.front() == '*') {
             continue;
+        }
+        if (lineNumbers != nullptr) {
+            lineNumbers->push_back(lineNumber);
         }
         if (count == static_cast<std::size_t>(OptionSlots)) {
             throw CatalogueTooLarge{CatalogueFileName, OptionSlots};
@@ -44,11 +49,11 @@ void ReadEntries(files::TextReader& reader, std::vector<OptionEntry>& entries) {
     entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(count), entries.end());
 }
 
-std::vector<OptionEntry> ReadCatalogueFile() {
+std::vector<OptionEntry> ReadCatalogueFile(std::vector<int>* lineNumbers) {
     files::TextReader reader;
     files::CheckFileStep(reader.Open(CatalogueFileName), files::HaltPlace::CatalogueOpen);
     std::vector<OptionEntry> entries;
-    ReadEntries(reader, entries);
+    ReadEntries(reader, entries, lineNumbers);
     files::CheckFileStep(reader.Failure(), files::HaltPlace::CatalogueRead);
     files::CheckFileStep(reader.Close(), files::HaltPlace::CatalogueClose);
     return entries;
@@ -72,9 +77,9 @@ void Load(Read read) {
 
 }  // namespace
 
-void LoadOptionCatalogue(OptionTable& table) {
+void LoadOptionCatalogue(OptionTable& table, std::vector<int>* lineNumbers) {
     // A table that could not be loaded keeps what it held.
-    Load([&table] { table.Entries = ReadCatalogueFile(); });
+    Load([&table, lineNumbers] { table.Entries = ReadCatalogueFile(lineNumbers); });
 }
 
 void LoadOptionCatalogueBytes(OptionTable& table, std::string_view bytes) {
@@ -82,7 +87,7 @@ void LoadOptionCatalogueBytes(OptionTable& table, std::string_view bytes) {
         Load([&table, bytes] {
             files::TextReader reader;
             reader.OpenBytes(bytes);
-            ReadEntries(reader, table.Entries);
+            ReadEntries(reader, table.Entries, nullptr);
         });
     } catch (...) {
         table.Entries.clear();

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "options/OptionTable.h"
 
@@ -18,7 +19,8 @@ struct CatalogueTooLarge {
 
 // Reads the catalogue in the current directory. Throws files::IoHalt on a file
 // failure (203 when memory runs out) and CatalogueTooLarge past 501 options.
-void LoadOptionCatalogue(OptionTable& table);
+// With lineNumbers, gives the catalogue line (from 1) of each entry too.
+void LoadOptionCatalogue(OptionTable& table, std::vector<int>* lineNumbers = nullptr);
 
 // The same from the bytes of a catalogue file in memory, which cannot fail to
 // be read. The table's entries are filled again in place, so loading one

@@ -11,13 +11,25 @@
 
 namespace options {
 
+// A line of the startup file that the reading could not take as written.
+struct UnkeptLine {
+    enum class Reason { NamesNoOption, NotANumber, DoesNotFit };
+    int LineNumber = 0;  // from 1, every line counted
+    std::string Text;    // without the blanks around it, as written
+    int Entry = -1;      // the option it names, -1 for none
+    Reason Why = Reason::NamesNoOption;
+};
+
 // Applies the startup file's lines to the table and gives how many lines
 // were not kept as written: lines that name no option, and numbers that do
-// not convert or do not fit in 16 bits. A file that is not there changes
-// nothing; one that is there but cannot be opened or read throws files::IoHalt.
-int ReadStartupFile(OptionTable& table, const files::StartupLocation& location);
+// not convert or do not fit in 16 bits; with unkept, each of them too. A file
+// that is not there changes nothing; one that is there but cannot be opened
+// or read throws files::IoHalt.
+int ReadStartupFile(OptionTable& table, const files::StartupLocation& location,
+                    std::vector<UnkeptLine>* unkept = nullptr);
 // The same for a name, located first: a link the rule does not follow halts.
-int ReadStartupFile(OptionTable& table, const std::string& startupFileName);
+int ReadStartupFile(OptionTable& table, const std::string& startupFileName,
+                    std::vector<UnkeptLine>* unkept = nullptr);
 
 // Where a startup file of that name is, with the catalogue's name to refuse.
 files::StartupLocation LocateStartupFile(const std::string& startupFileName);

@@ -16,12 +16,28 @@ namespace {
 constexpr std::size_t MaxReservedNodes = 1024;
 static_assert(text::MaxTextLength == files::MaxLineLength);
 
+UnkeptLine Unkept(int lineNumber, std::string_view asWritten, int match, std::string_view afterName) {
+    UnkeptLine unkept{lineNumber, std::string(text::TrimmedView(asWritten)), match};
+    if (match >= 0) {
+        const bool converts = text::ConvertNumber(afterName).Ok;
+        unkept.Why = converts ? UnkeptLine::Reason::DoesNotFit : UnkeptLine::Reason::NotANumber;
+    }
+    return unkept;
+}
+
 // A read error ends the reading; the file's caller decides what it means.
-int ApplyLines(OptionTable& table, const StartupNameIndex& index, files::TextReader& reader) {
+int ApplyLines(OptionTable& table, const StartupNameIndex& index, files::TextReader& reader,
+               std::vector<UnkeptLine>* unkept) {
     int notKept = 0;
+    int lineNumber = 0;
     std::string line;
+    std::string asWritten;
     line.reserve(text::MaxTextLength);  // one allocation for the longest line
     while (reader.ReadLine(line)) {
+        ++lineNumber;
+        if (unkept != nullptr) {
+            asWritten = line;
+        }
         for (char& c : line) {
             c = text::UpperCaseChar(c);
         }
@@ -31,8 +47,12 @@ int ApplyLines(OptionTable& table, const StartupNameIndex& index, files::TextRea
         }
         const int match = index.Match(normalised);
         // A number is the whole rest of the line.
-        if (match < 0 || !ApplyStartupLine(table[match], normalised.substr(table[match].Name.size()))) {
+        const std::string_view afterName = match < 0 ? std::string_view() : normalised.substr(table[match].Name.size());
+        if (match < 0 || !ApplyStartupLine(table[match], afterName)) {
             ++notKept;
+            if (unkept != nullptr) {
+                unkept->push_back(Unkept(lineNumber, asWritten, match, afterName));
+            }
         }
     }
     return notKept;
@@ -131,7 +151,7 @@ std::size_t StartupNameIndex::Insert(std::string_view name) {
     return static_cast<std::size_t>(node);
 }
 
-int ReadStartupFile(OptionTable& table, const files::StartupLocation& location) {
+int ReadStartupFile(OptionTable& table, const files::StartupLocation& location, std::vector<UnkeptLine>* unkept) {
     const files::Resolution& found = location.Startup;
     files::CheckFileStep(found.Refused, files::HaltPlace::StartupLink);
     try {
@@ -146,7 +166,7 @@ int ReadStartupFile(OptionTable& table, const files::StartupLocation& location) 
         }
         files::CheckFileStep(reader.Open(found, location.Name, files::MaxStartupFileSize),
                              files::HaltPlace::StartupOpen);
-        const int notKept = ApplyLines(table, StartupNameIndex(table), reader);
+        const int notKept = ApplyLines(table, StartupNameIndex(table), reader, unkept);
         files::CheckFileStep(reader.Failure(), files::HaltPlace::StartupRead);
         return notKept;
     } catch (const std::bad_alloc&) {
@@ -154,14 +174,14 @@ int ReadStartupFile(OptionTable& table, const files::StartupLocation& location) 
     }
 }
 
-int ReadStartupFile(OptionTable& table, const std::string& startupFileName) {
+int ReadStartupFile(OptionTable& table, const std::string& startupFileName, std::vector<UnkeptLine>* unkept) {
     std::optional<files::StartupLocation> location;
     try {
         location.emplace(LocateStartupFile(startupFileName));
     } catch (const std::bad_alloc&) {
         throw OutOfMemoryHalt(startupFileName);
     }
-    return ReadStartupFile(table, *location);
+    return ReadStartupFile(table, *location, unkept);
 }
 
 int ReadStartupBytes(OptionTable& table, std::string_view bytes) {
@@ -171,7 +191,7 @@ int ReadStartupBytes(OptionTable& table, std::string_view bytes) {
 int ReadStartupBytes(OptionTable& table, const StartupNameIndex& index, std::string_view bytes) {
     files::TextReader reader;
     reader.OpenBytes(bytes);
-    return ApplyLines(table, index, reader);
+    return ApplyLines(table, index, reader, nullptr);
 }
 
 }  // namespace options

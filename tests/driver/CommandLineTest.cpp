@@ -106,21 +106,27 @@ TEST_F(CommandLine, HelpAndVersionNeedNoTerminalAndTouchNothing) {
     EXPECT_EQ(help.Err, "");
     for (const char* part : {"Usage: vnconfig [STARTUPFILE]", "PgDn", "Home", "Vnconfig.dat", "Startup.bak",
                              "ESCDELAY", "80x24", "255", "64", "75", "--version", "--list", "--get", "--set",
-                             "./--name"}) {
+                             "./-name", "-q, --quiet", "-h, --help", "-V, --version"}) {
         EXPECT_NE(help.Out.find(part), std::string::npos) << part;
     }
+    EXPECT_EQ(Run({"-h"}).Out, help.Out);
 
     const CliResult version = Run({"--version"});
     EXPECT_EQ(version.ExitCode, 0);
     EXPECT_EQ(version.Out, "vnconfig 1.3\n");
     EXPECT_EQ(version.Err, "");
+    EXPECT_EQ(Run({"-V"}).Out, version.Out);
     EXPECT_EQ(Files(), EveryKindFiles) << Describe(Files());
 }
 
 TEST_F(CommandLine, UnknownOptionsAndStrayWordsAreUsageErrors) {
+    // A first word that begins with "-" is an option even where a file of that name exists.
     Put(EveryKindFiles);
-    const Words lines[] = {{"--frobnicate"},  {"--"}, {"--HELP"}, {"--help", "extra"}, {"--version", "Startup.bbs"},
-                           {"--help=yes"},    {"  --version  more"}};
+    Put({{"-x", "COMPORT 5\r\n"}});
+    const Words lines[] = {{"--frobnicate"}, {"--"},        {"--HELP"},     {"--help", "extra"},
+                           {"--version", "Startup.bbs"},    {"--help=yes"}, {"  --version  more"},
+                           {"-x"},           {"-"},         {"-H"},         {"-v"},
+                           {"-h", "extra"},  {"--quiet"},   {"-q", "--set", "COMPORT=1"}};
     for (const Words& line : lines) {
         SCOPED_TRACE(Joined(line));
         const CliResult result = Run(line);
@@ -129,7 +135,8 @@ TEST_F(CommandLine, UnknownOptionsAndStrayWordsAreUsageErrors) {
         EXPECT_EQ(Lines(result.Err), 1) << result.Err;
         EXPECT_NE(result.Err.find("vnconfig --help"), std::string::npos) << result.Err;
     }
-    EXPECT_EQ(Files(), EveryKindFiles) << Describe(Files());
+    EXPECT_EQ(ReadFile("-x"), "COMPORT 5\r\n");
+    EXPECT_EQ(ReadFile("Startup.bbs"), EveryKindStartup);
 }
 
 TEST_F(CommandLine, TheFirstWordIsFoundAsTheEditorFindsIt) {
@@ -362,6 +369,127 @@ TEST_F(CommandLine, AnOutputThatTakesNothingIsTheHaltOfAnUnwritableClosingLine) 
     const CliResult again = Run({"--set", "COMPORT=3"});
     EXPECT_EQ(again.ExitCode, 0);
     EXPECT_EQ(again.Out, "");
+}
+
+TEST_F(CommandLine, QuietSetPrintsNothingButWhatGoesToStandardError) {
+    Put(EveryKindFiles);
+    for (const char* quiet : {"-q", "--quiet"}) {
+        SCOPED_TRACE(quiet);
+        Put({{"Startup.bbs", "COMPORT 2\r\n"}});
+        const CliResult set = Run({"--set", quiet, "COMPORT=3", "MODEMINIT=No"});
+        EXPECT_EQ(set.ExitCode, 0) << set.Err;
+        EXPECT_EQ(set.Out, "");
+        EXPECT_EQ(set.Err, "");
+        EXPECT_EQ(ReadFile("Startup.bbs"), "COMPORT 3\r\nMODEMINIT\r\n");
+    }
+
+    // The note on lines not kept and every error stay on standard error.
+    Put({{"Startup.bbs", "COMPORT 2\r\nHOTKEYS\r\n"}});
+    const CliResult noted = Run({"--set", "-q", "COMPORT=4"});
+    EXPECT_EQ(noted.ExitCode, 0);
+    EXPECT_EQ(noted.Out, "");
+    EXPECT_EQ(noted.Err, "vnconfig: 1 line was not kept as written; the old Startup.bbs is Startup.bak\n");
+    const Words refusals[] = {
+        {"--set", "-q"}, {"--set", "COMPORT=5", "-q"}, {"--set", "-q", "-q", "COMPORT=5"}, {"--set", "-q", "BOGUS=1"}};
+    for (const Words& line : refusals) {
+        SCOPED_TRACE(Joined(line));
+        const CliResult refused = Run(line);
+        EXPECT_EQ(refused.ExitCode, 64);
+        EXPECT_EQ(refused.Out, "");
+        EXPECT_EQ(Lines(refused.Err), 1) << refused.Err;
+    }
+    EXPECT_EQ(ReadFile("Startup.bbs"), "COMPORT 4\r\n");
+}
+
+TEST_F(CommandLine, AnUnknownKeywordNamesTheNearestWithinTwoLetters) {
+    Put(EveryKindFiles);
+    struct Case {
+        Words Line;
+        std::string Err;
+    };
+    const Case cases[] = {
+        {{"--get", "COMPROT"}, "vnconfig: no option COMPROT (did you mean COMPORT?)\n"},
+        {{"--set", "comprt=1"}, "vnconfig: no option comprt (did you mean COMPORT?)\n"},
+        {{"--set", "COMPORT=1", "MODEMINITT=Yes"}, "vnconfig: no option MODEMINITT (did you mean MODEMINIT?)\n"},
+        {{"--get", "FIFOBUFER"}, "vnconfig: no option FIFOBUFER (did you mean FIFOBUFFER?)\n"},
+        {{"--get", "node cuont"}, "vnconfig: no option node cuont (did you mean NODE COUNT?)\n"},
+        // The name as the screen shows it, in UTF-8.
+        {{"--get", "cafe"}, "vnconfig: no option cafe (did you mean CAF\u00c9?)\n"},
+        // Three letters apart, or nothing in common: no guess.
+        {{"--get", "COMPUTER"}, "vnconfig: no switch or number option is named COMPUTER\n"},
+        {{"--get", "X"}, "vnconfig: no switch or number option is named X\n"},
+        // An entry without a value is no keyword to suggest.
+        {{"--get", "BANNERS"}, "vnconfig: no switch or number option is named BANNERS\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Joined(c.Line));
+        const CliResult result = Run(c.Line);
+        EXPECT_EQ(result.ExitCode, 64);
+        EXPECT_EQ(result.Out, "");
+        EXPECT_EQ(result.Err, c.Err);
+    }
+    EXPECT_EQ(Files(), EveryKindFiles) << Describe(Files());
+}
+
+TEST_F(CommandLine, ListAndGetSayWhichStartupLinesTheyCouldNotTake) {
+    // Each bad line as written, a control code of it as its glyph.
+    Put({{"Vnconfig.dat", EveryKind},
+         {"Startup.bbs", "COMPORT 2\r\n  hot\x1bkeys \r\n\r\nNODE COUNT abc\r\ncomport 70000\r\ncaf\x82 x\r\n"}});
+    const FileMap before = Files();
+    const std::string said =
+        "vnconfig: Startup.bbs line 2: hot\u2190keys names no option\n"
+        "vnconfig: Startup.bbs line 4: NODE COUNT abc is not a number; shown as 0\n"
+        "vnconfig: Startup.bbs line 5: comport 70000 does not fit in 16 bits; shown as 4464\n"
+        "vnconfig: Startup.bbs line 6: caf\u00e9 x names no option\n";
+    const CliResult list = Run({"--list"});
+    EXPECT_EQ(list.ExitCode, 0);
+    EXPECT_EQ(list.Out, "COMPORT=4464\nMODEMINIT=Yes\nFIFOBUFFER=No\nCAF\u00c9=No\nNODE COUNT=0\n");
+    EXPECT_EQ(list.Err, said);
+
+    const CliResult get = Run({"--get", "MODEMINIT"});
+    EXPECT_EQ(get.ExitCode, 0);
+    EXPECT_EQ(get.Out, "Yes\n");
+    EXPECT_EQ(get.Err, said);
+    EXPECT_EQ(Files(), before) << Describe(Files());
+}
+
+// Every name the command line can give is listed and set back; the others
+// are left out with a line naming their catalogue line.
+TEST_F(CommandLine, ListGivesBackEveryNameTheCommandLineCanReach) {
+    const std::string catalogue =
+        "COMPORT,#,A plain name,\r\n"
+        "--DASHES,#,A name like an option,\r\n"
+        "* a comment\r\n"
+        "-Q,N,A name like the quiet switch,\r\n"
+        ",#,An empty name,\r\n"
+        "A=B,N,A name with an equals sign,\r\n" +
+        std::string("NUL\0BYTE,#,A name with a NUL byte,\r\n", 36) + "-H,Y,A name like the help switch,\r\n";
+    const std::string startup = "COMPORT 3\r\n--DASHES 7\r\n-Q\r\n";
+    Put({{"Vnconfig.dat", catalogue}, {"Startup.bbs", startup}});
+    const CliResult list = Run({"--list"});
+    EXPECT_EQ(list.ExitCode, 0);
+    EXPECT_EQ(list.Out, "COMPORT=3\n--DASHES=7\n-Q=Yes\n-H=Yes\n");
+    const std::string leftOut = ": a name that is empty or holds a NUL or = cannot be given back; not listed\n";
+    EXPECT_EQ(list.Err, "vnconfig: Vnconfig.dat line 5" + leftOut + "vnconfig: Vnconfig.dat line 6" + leftOut +
+                            "vnconfig: Vnconfig.dat line 7" + leftOut);
+
+    EXPECT_EQ(Run({"--get", "--dashes"}).Out, "7\n");
+    EXPECT_EQ(Run({"--get", "-q"}).Out, "Yes\n");
+    const CliResult same = Run({"--set", "COMPORT=3", "--DASHES=7", "-Q=Yes", "-H=Yes"});
+    EXPECT_EQ(same.ExitCode, 0) << same.Err;
+    EXPECT_EQ(same.Out, "");
+    EXPECT_EQ(ReadFile("Startup.bbs"), startup);
+
+    const CliResult changed = Run({"--set", "-q", "-Q=No", "--dashes=8", "-h=No"});
+    EXPECT_EQ(changed.ExitCode, 0) << changed.Err;
+    EXPECT_EQ(changed.Out, "");
+    EXPECT_EQ(ReadFile("Startup.bbs"), "COMPORT 3\r\n--DASHES 8\r\n-H\r\n");
+
+    // An empty keyword names nothing, so it sets nothing.
+    const CliResult empty = Run({"--set", "=5"});
+    EXPECT_EQ(empty.ExitCode, 64);
+    EXPECT_EQ(Lines(empty.Err), 1) << empty.Err;
+    EXPECT_EQ(ReadFile("Startup.bbs"), "COMPORT 3\r\n--DASHES 8\r\n-H\r\n");
 }
 
 }  // namespace
