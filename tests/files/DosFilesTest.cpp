@@ -298,3 +298,58 @@ TEST(DosErrorNumber, MapsSystemErrorsByStep) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every link on the way is judged by what it leads to: followed when it is
+// root's, this user's, or its target's owner's; refused otherwise, and when
+// it leads nowhere unless it is root's or this user's.
+TEST_F(DosFiles, ResolvesEveryLinkOnTheWayByTheLinkRule) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give links to another user";
+    constexpr uid_t nobody = 65534;
+    const auto own = [](const char* path, uid_t user) { ASSERT_EQ(::lchown(path, user, user), 0); };
+    fs::create_directory("theirs");
+    fs::create_directory("roots");
+    WriteFile("theirs/NODE.BBS", "");
+    WriteFile("roots/NODE.BBS", "");
+    own("theirs", nobody);
+    own("theirs/NODE.BBS", nobody);
+    fs::create_symlink("theirs/NODE.BBS", "toTheirs");
+    own("toTheirs", nobody);
+    fs::create_symlink("roots/NODE.BBS", "toRoots");
+    own("toRoots", nobody);
+    fs::create_symlink("nowhere", "dangling");
+    own("dangling", nobody);
+    fs::create_symlink("nowhere", "ownDangling");
+    fs::create_symlink("roots", "dirLink");
+    own("dirLink", nobody);
+    fs::create_symlink("toTheirs", "chain");
+    fs::create_symlink("loop2", "loop1");
+    fs::create_symlink("loop1", "loop2");
+    struct Case {
+        const char* Name;
+        int Refused;  // 0: followed
+        bool Found;
+        const char* Path;
+    };
+    const Case cases[] = {
+        {"toTheirs", 0, true, "theirs/NODE.BBS"},
+        {"chain", 0, true, "theirs/NODE.BBS"},
+        {"toRoots", 5, false, ""},
+        {"dangling", 5, false, ""},
+        {"ownDangling", 0, false, "nowhere"},
+        {"dirLink/NODE.BBS", 5, false, ""},
+        {"DIRLINK/node.bbs", 5, false, ""},
+        {"loop1", 3, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const files::Resolution found = files::Resolve(c.Name, "edit");
+        EXPECT_EQ(found.Refused.ErrorNumber, c.Refused) << found.Refused.Detail;
+        EXPECT_EQ(found.Found(), c.Found);
+        if (c.Refused == 0) EXPECT_EQ(found.Path, c.Path);
+        if (c.Refused == 5) EXPECT_NE(found.Refused.Detail.find("the link is not followed"), std::string::npos);
+    }
+}
+
+}  // namespace
