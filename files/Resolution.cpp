@@ -188,7 +188,7 @@ Resolution Resolve(const std::string& name, std::string_view verb) {
             found.ThroughLink = true;
             if (target.starts_with('/')) {
                 directory = OpenPath(AT_FDCWD, "/", O_DIRECTORY);
-                directoryPath = "/";
+                directoryPath.assign(1, '/');  // not = "/": a false -Wrestrict of GCC 12
             }
             PushComponents(pending, target);
             if (pending.size() == links.back().RestCount) {
