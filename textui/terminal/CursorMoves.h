@@ -1,12 +1,13 @@
 // The pricing of cursor moves: which bytes take the terminal's cursor from
 // where it stands to the next cell to draw, fewest first. Pure, like the
-// writer that asks.
+// writer that asks; inline, since the writer asks for every run of cells.
 #pragma once
 
+#include <cstddef>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace textui {
 
@@ -33,20 +34,53 @@ public:
 
     // Whether drawing a gap's cells again may beat every cursor string, so
     // that the caller need only work them out then.
-    bool RedrawMayPay(int gap) const { return gap > 0 && gap < longest_; }
+    bool RedrawMayPay(int gap) const { return gap > 0 && gap < redrawLimit_; }
 
     // The fewest bytes from `from` to `to`: the cursor address, a move to the
-    // right, a carriage return (with a line feed for the next row), or
-    // `redrawn`, the gap's cells drawn again as they stand, which the caller
-    // gives only where the terminal can draw them so (the same pen and
-    // character set). Empty when the cursor is there already.
-    std::string Cheapest(CursorPlace from, CursorPlace to, std::optional<std::string_view> redrawn) const;
+    // right, a carriage return (with a line feed for the next row), or the
+    // gap's cells drawn again as they stand, which take redrawnBytes; 0 where
+    // the terminal cannot draw them so (another pen or character set). Appends
+    // the cursor string chosen, or nothing when the cursor is there already,
+    // and gives true; gives false, appending nothing, where drawing the cells
+    // again is the cheapest.
+    bool AppendMove(std::string& out, CursorPlace from, CursorPlace to, std::size_t redrawnBytes) const {
+        if (from == to) return true;
+        const int gap = Gap(from, to);
+        const std::size_t redraw = gap > 0 ? redrawnBytes : 0;
+        const std::string_view lineStart = gap > 0 ? std::string_view() : LineStartMove(from, to);
+        // Shorter than any cursor string, a redraw or a line start needs none expanded.
+        if (redraw > 0 && redraw < shortest_) return false;
+        if (!lineStart.empty() && lineStart.size() < shortest_) {
+            out += lineStart;
+            return true;
+        }
+        // On a tie a cursor string wins, the address first.
+        std::string best = address_(to.Row, to.Column);
+        if (gap > 0 && right_) {
+            std::string right = right_(gap);
+            if (right.size() < best.size()) best = std::move(right);
+        }
+        if (redraw > 0 && redraw < best.size()) return false;
+        out += !lineStart.empty() && lineStart.size() < best.size() ? lineStart : std::string_view(best);
+        return true;
+    }
 
 private:
+    // The start of the row by a carriage return, of the next row down with a
+    // line feed after it; empty where neither reaches `to`.
+    std::string_view LineStartMove(CursorPlace from, CursorPlace to) const {
+        if (to.Column != 0) return {};
+        if (from.Row == to.Row && from.Column > 0) return "\r";
+        if (from.Row >= 0 && to.Row == from.Row + 1 && to.Row < rows_) return "\r\n";
+        return {};
+    }
+
     std::function<std::string(int, int)> address_;
     std::function<std::string(int)> right_;
-    int shortest_ = 0;  // no cursor string is shorter (ANSI ones grow with the numbers)
-    int longest_ = 0;   // nor longer: the address of the screen's last cell
+    std::size_t shortest_ = 0;  // no cursor string is shorter (ANSI ones grow with the numbers)
+    // A gap this wide takes no fewer bytes drawn again than the longest move
+    // right along the screen or the address of its last cell.
+    int redrawLimit_ = 0;
     int rows_ = 0;
 };
 

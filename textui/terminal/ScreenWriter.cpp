@@ -193,7 +193,10 @@ bool ScreenWriter::CanRewrite(const Screen& screen, int row, int from, int to) c
     if (!pen_ || !lineDrawing_) return false;
     for (int column = from; column < to; ++column) {
         const Cell& cell = screen.At(column + 1, row + 1);
-        if (PenOf(cell.Attr) != *pen_ || GlyphFor(cell.Char).LineDrawing != *lineDrawing_) return false;
+        // The pen was set for penAttr_, so that attribute needs no comparing.
+        if ((cell.Attr != penAttr_ && PenOf(cell.Attr) != *pen_) || GlyphFor(cell.Char).LineDrawing != *lineDrawing_) {
+            return false;
+        }
     }
     return true;
 }
@@ -202,13 +205,15 @@ void ScreenWriter::MoveTo(std::string& out, const Screen& screen, int row, int c
     const CursorPlace from{row_, column_};
     const CursorPlace to{row, column};
     if (from == to) return;
-    std::string redrawn;
-    const int gap = CursorMoves::Gap(from, to);
-    const bool redraw = moves_.RedrawMayPay(gap) && CanRewrite(screen, row, column_, column);
-    if (redraw) {
-        for (int c = column_; c < column; ++c) redrawn += GlyphFor(screen.At(c + 1, row + 1).Char).Bytes;
+    const int width = CursorMoves::Gap(from, to);
+    const Cell* gap = width > 0 ? &screen.At(column_ + 1, row + 1) : nullptr;
+    std::size_t redrawnBytes = 0;
+    if (moves_.RedrawMayPay(width) && CanRewrite(screen, row, column_, column)) {
+        for (int c = 0; c < width; ++c) redrawnBytes += GlyphFor(gap[c].Char).Bytes.size();
     }
-    out += moves_.Cheapest(from, to, redraw ? std::optional<std::string_view>(redrawn) : std::nullopt);
+    if (!moves_.AppendMove(out, from, to, redrawnBytes)) {
+        for (int c = 0; c < width; ++c) out += GlyphFor(gap[c].Char).Bytes;
+    }
     row_ = row;
     column_ = column;
 }

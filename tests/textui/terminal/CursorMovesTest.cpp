@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,12 +17,18 @@ CursorMoves AnsiMoves(int rows = 25) {
     return moves;
 }
 
+std::string Move(const CursorMoves& moves, CursorPlace from, CursorPlace to, std::string_view redrawn = {}) {
+    std::string out;
+    if (!moves.AppendMove(out, from, to, redrawn.size())) out += redrawn;
+    return out;
+}
+
 TEST(CursorMoves, TakesTheFewestBytes) {
-    const std::optional<std::string_view> none;
+    const std::string_view none;
     const struct {
         const char* Name;
         CursorPlace From, To;
-        std::optional<std::string_view> Redrawn;  // the gap's cells as drawn again, where they can be
+        std::string_view Redrawn;  // the gap's cells as drawn again, where they can be
         std::string_view Expected;
     } rows[] = {
         {"already there", {4, 9}, {4, 9}, none, ""},
@@ -47,21 +52,21 @@ TEST(CursorMoves, TakesTheFewestBytes) {
     const CursorMoves moves = AnsiMoves();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
-        EXPECT_EQ(moves.Cheapest(row.From, row.To, row.Redrawn), row.Expected);
+        EXPECT_EQ(Move(moves, row.From, row.To, row.Redrawn), row.Expected);
     }
 }
 
 TEST(CursorMoves, NoLineFeedFromTheTerminalsLastRow) {
     // A line feed there would scroll the terminal; from the row above it, it may.
-    EXPECT_EQ(AnsiMoves(24).Cheapest({23, 10}, {24, 0}, std::nullopt), "\x1B[25;1H");
-    EXPECT_EQ(AnsiMoves(24).Cheapest({22, 10}, {23, 0}, std::nullopt), "\r\n");
+    EXPECT_EQ(Move(AnsiMoves(24), {23, 10}, {24, 0}), "\x1B[25;1H");
+    EXPECT_EQ(Move(AnsiMoves(24), {22, 10}, {23, 0}), "\r\n");
 }
 
 TEST(CursorMoves, WithoutAMoveRightTheAddressServes) {
     const TerminalCaps caps = AnsiCaps(256, OutputCharset::Utf8);
     const CursorMoves moves(caps.CursorAddress, nullptr);
-    EXPECT_EQ(moves.Cheapest({2, 10}, {2, 12}, std::nullopt), "\x1B[3;13H");
-    EXPECT_EQ(moves.Cheapest({2, 10}, {2, 12}, "bc"), "bc");
+    EXPECT_EQ(Move(moves, {2, 10}, {2, 12}), "\x1B[3;13H");
+    EXPECT_EQ(Move(moves, {2, 10}, {2, 12}, "bc"), "bc");
 }
 
 }  // namespace
