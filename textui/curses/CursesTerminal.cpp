@@ -26,7 +26,7 @@ namespace {
 
 class CursesTerminal final : public Backend {
 public:
-    explicit CursesTerminal(FoundTerminal found);
+    CursesTerminal(const FoundTerminal& found, TerminalProfile profile);
     ~CursesTerminal() override;
     CursesTerminal(const CursesTerminal&) = delete;
     CursesTerminal& operator=(const CursesTerminal&) = delete;
@@ -68,17 +68,17 @@ private:
     int rows_ = ScreenRows;
 };
 
-CursesTerminal::CursesTerminal(FoundTerminal found)
+CursesTerminal::CursesTerminal(const FoundTerminal& found, TerminalProfile profile)
     : fd_(found.Fd),
       modes_(found.Modes),
-      description_(std::move(found.Description)),
-      enter_(std::move(found.Profile.Enter)),
-      leave_(std::move(found.Profile.Leave)),
+      description_(found.Description),
+      enter_(std::move(profile.Enter)),
+      leave_(std::move(profile.Leave)),
       escapeWait_(found.EscapeWait),
       textWait_(TextWait(found.EscapeWait)),
-      writer_(std::move(found.Profile.Caps)),
-      decoder_(found.Profile.Encoding) {
-    for (const auto& [bytes, key] : found.Profile.Keys) decoder_.AddSequence(bytes, key);
+      writer_(std::move(profile.Caps)),
+      decoder_(profile.Encoding) {
+    for (const auto& [bytes, key] : profile.Keys) decoder_.AddSequence(bytes, key);
 }
 
 CursesTerminal::~CursesTerminal() {
@@ -270,7 +270,8 @@ bool CursesTerminal::BreakPending() {
 std::unique_ptr<Backend> MakeCursesTerminal(std::ostream& err) {
     std::optional<FoundTerminal> found = LookUpTerminal(err);
     if (!found) return nullptr;
-    return std::make_unique<CursesTerminal>(std::move(*found));
+    return std::make_unique<CursesTerminal>(
+        *found, MakeTerminalProfile(found->Description, found->Type, found->Charset, found->NoColour));
 }
 
 }  // namespace textui

@@ -14,6 +14,7 @@
 #include "textui/curses/TerminalDevice.h"
 #include "textui/curses/Terminfo.h"
 #include "textui/terminal/KeyDecoder.h"
+#include "textui/terminal/TerminalProfile.h"
 
 namespace textui {
 
@@ -42,7 +43,9 @@ std::optional<FoundTerminal> LookUpTerminal(std::ostream& err) {
         return std::nullopt;
     }
     const char* noColour = std::getenv("NO_COLOR");
-    found.Profile = MakeTerminalProfile(description, type, charset, noColour != nullptr && *noColour != '\0');
+    found.NoColour = noColour != nullptr && *noColour != '\0';
+    found.Charset = charset;
+    found.Type = type;
     found.Description = std::move(description);
     found.EscapeWait = EscapeWait(std::getenv("ESCDELAY"));
     return found;

@@ -8,9 +8,10 @@
 #include <iosfwd>
 #include <memory>
 #include <optional>
+#include <string>
 
+#include "textui/terminal/ScreenWriter.h"
 #include "textui/terminal/TerminalDescription.h"
-#include "textui/terminal/TerminalProfile.h"
 
 namespace textui {
 
@@ -18,7 +19,9 @@ struct FoundTerminal {
     int Fd = -1;      // open non-blocking; the caller closes it
     termios Modes{};  // the modes it had before anything was changed
     std::shared_ptr<const TerminalDescription> Description;
-    TerminalProfile Profile;
+    std::string Type;                             // TERM
+    OutputCharset Charset = OutputCharset::Utf8;  // what the locale can show
+    bool NoColour = false;                        // NO_COLOR is set
     std::chrono::milliseconds EscapeWait{};
 };
 
