@@ -1,4 +1,5 @@
-// The two ways the text window services end a run early.
+// The two ways the text window services end a run early; both are caught
+// only in driver/Ending.cpp, with the other ways a run ends.
 #pragma once
 
 namespace textui {
@@ -6,7 +7,8 @@ namespace textui {
 // The operator pressed Ctrl-Break; "^C" and a line end are already on the screen.
 struct CtrlBreak {};
 
-// SIGTERM, SIGHUP or SIGQUIT arrived; the terminal is given back and the signal re-raised.
+// SIGTERM, SIGHUP or SIGQUIT arrived (for --set, SIGINT too); what the run
+// said is printed once the terminal is given back, then the signal re-raised.
 struct Terminated {
     int Signal = 0;
 };

@@ -97,6 +97,15 @@ protected:
     }
 
     static long Lines(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
+
+    // A usage error: 64, nothing on standard output; gives what it said.
+    std::string Refused(const Words& line) {
+        SCOPED_TRACE(Joined(line));
+        const CliResult result = Run(line);
+        EXPECT_EQ(result.ExitCode, 64);
+        EXPECT_EQ(result.Out, "");
+        return result.Err;
+    }
 };
 
 TEST_F(CommandLine, HelpAndVersionNeedNoTerminalAndTouchNothing) {
@@ -128,12 +137,9 @@ TEST_F(CommandLine, UnknownOptionsAndStrayWordsAreUsageErrors) {
                            {"-x"},           {"-"},         {"-H"},         {"-v"},
                            {"-h", "extra"},  {"--quiet"},   {"-q", "--set", "COMPORT=1"}};
     for (const Words& line : lines) {
-        SCOPED_TRACE(Joined(line));
-        const CliResult result = Run(line);
-        EXPECT_EQ(result.ExitCode, 64);
-        EXPECT_EQ(result.Out, "");
-        EXPECT_EQ(Lines(result.Err), 1) << result.Err;
-        EXPECT_NE(result.Err.find("vnconfig --help"), std::string::npos) << result.Err;
+        const std::string err = Refused(line);
+        EXPECT_EQ(Lines(err), 1) << Joined(line) << ": " << err;
+        EXPECT_NE(err.find("vnconfig --help"), std::string::npos) << Joined(line) << ": " << err;
     }
     EXPECT_EQ(ReadFile("-x"), "COMPORT 5\r\n");
     EXPECT_EQ(ReadFile("Startup.bbs"), EveryKindStartup);
@@ -322,12 +328,9 @@ TEST_F(CommandLine, RefusalsWriteNothing) {
         {{"--list", "--set"}, "--set"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Joined(c.Line));
-        const CliResult result = Run(c.Line);
-        EXPECT_EQ(result.ExitCode, 64);
-        EXPECT_EQ(result.Out, "");
-        EXPECT_EQ(Lines(result.Err), 1) << result.Err;
-        EXPECT_NE(result.Err.find(c.Named), std::string::npos) << result.Err;
+        const std::string err = Refused(c.Line);
+        EXPECT_EQ(Lines(err), 1) << Joined(c.Line) << ": " << err;
+        EXPECT_NE(err.find(c.Named), std::string::npos) << Joined(c.Line) << ": " << err;
     }
     EXPECT_EQ(Files(), before) << Describe(Files());
 }
@@ -391,13 +394,7 @@ TEST_F(CommandLine, QuietSetPrintsNothingButWhatGoesToStandardError) {
     EXPECT_EQ(noted.Err, "vnconfig: 1 line was not kept as written; the old Startup.bbs is Startup.bak\n");
     const Words refusals[] = {
         {"--set", "-q"}, {"--set", "COMPORT=5", "-q"}, {"--set", "-q", "-q", "COMPORT=5"}, {"--set", "-q", "BOGUS=1"}};
-    for (const Words& line : refusals) {
-        SCOPED_TRACE(Joined(line));
-        const CliResult refused = Run(line);
-        EXPECT_EQ(refused.ExitCode, 64);
-        EXPECT_EQ(refused.Out, "");
-        EXPECT_EQ(Lines(refused.Err), 1) << refused.Err;
-    }
+    for (const Words& line : refusals) EXPECT_EQ(Lines(Refused(line)), 1) << Joined(line);
     EXPECT_EQ(ReadFile("Startup.bbs"), "COMPORT 4\r\n");
 }
 
@@ -421,13 +418,7 @@ TEST_F(CommandLine, AnUnknownKeywordNamesTheNearestWithinTwoLetters) {
         // An entry without a value is no keyword to suggest.
         {{"--get", "BANNERS"}, "vnconfig: no switch or number option is named BANNERS\n"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(Joined(c.Line));
-        const CliResult result = Run(c.Line);
-        EXPECT_EQ(result.ExitCode, 64);
-        EXPECT_EQ(result.Out, "");
-        EXPECT_EQ(result.Err, c.Err);
-    }
+    for (const Case& c : cases) EXPECT_EQ(Refused(c.Line), c.Err) << Joined(c.Line);
     EXPECT_EQ(Files(), EveryKindFiles) << Describe(Files());
 }
 
