@@ -80,11 +80,11 @@ const Step FlipModemInit = support::Select('b', support::ModemInitText, "No");
 
 const std::vector<Ending> Endings = {
     {.Name = "EscWithoutChange", .Before = SmallFiles, .Steps = {support::FirstPage(), {"\x1b"}}, .After = SmallFiles},
-    {.Name = "Saved",
+    {.Name = "SavedWithTheChangeNowListed",
      .Before = SmallFiles,
      .Steps = {support::FirstPage(), FlipModemInit, support::EscToSaveQuestionListing({support::ModemInitFlipped}), {"y"}},
      .After = Saved},
-    {.Name = "NotSaved",
+    {.Name = "NotSavedWithTheChangeNowListed",
      .Before = SmallFiles,
      .Steps = {support::FirstPage(), FlipModemInit, support::EscToSaveQuestionListing({support::ModemInitFlipped}), {"n"}},
      .After = SmallFiles},
@@ -108,7 +108,7 @@ const std::vector<Ending> Endings = {
     // A crash gives the terminal back before the signal takes its course.
     {.Name = "Sigsegv", .Before = SmallFiles, .Steps = {support::FirstPage()}, .Signal = SIGSEGV, .After = SmallFiles},
     {.Name = "Sigabrt", .Before = SmallFiles, .Steps = {support::FirstPage()}, .Signal = SIGABRT, .After = SmallFiles},
-    {.Name = "SigtermWhileTheQuestionWaits",
+    {.Name = "SigtermWhileTheQuestionAndNowItsChangesWait",
      .Before = SmallFiles,
      .Steps = {support::FirstPage(), FlipModemInit, support::EscToSaveQuestionListing({support::ModemInitFlipped})},
      .Signal = SIGTERM,
@@ -243,7 +243,7 @@ using Suspend = support::RunFixture;
 // Ctrl+Z gives the terminal back and stops; on resume the screen comes back
 // with the edit made before. The pty's session has no shell to stop for, so
 // the stop itself passes at once, as it would after a shell's "fg".
-TEST_F(Suspend, CtrlZGivesTheTerminalBackAndResumesWithTheEdit)
+TEST_F(Suspend, CtrlZGivesTheTerminalBackAndResumesWithTheEditNowListedAtTheQuestion)
 {
     Put(SmallFiles);
     PtyTerminal& term = Start(Options());
@@ -269,7 +269,7 @@ TEST_F(Suspend, CtrlZGivesTheTerminalBackAndResumesWithTheEdit)
 using Streams = support::RunFixture;
 
 // The screen and the keyboard are the controlling terminal, not the standard streams.
-TEST_F(Streams, WorksWithStdinFromDevNullAndStdoutToAFile)
+TEST_F(Streams, WorksWithStdinFromDevNullAndStdoutToAFileWithTheChangeNowListed)
 {
     Put(SmallFiles);
     support::StartOptions options = Options();

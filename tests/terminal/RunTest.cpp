@@ -116,7 +116,7 @@ struct RunCase {
 const Step FlipModemInit = support::Select('b', support::ModemInitText, "No");
 
 const std::vector<RunCase> Cases = {
-    {.Name = "NoArgumentSwitchChangedAndSaved",
+    {.Name = "NoArgumentSwitchChangedNowListedAndSaved",
      .Before = SmallFiles,
      .Steps = {support::FirstPage(), FlipModemInit, support::EscToSaveQuestionListing({support::ModemInitFlipped}), {"y"}},
      .Stdout = Lines(Updated),
@@ -124,7 +124,7 @@ const std::vector<RunCase> Cases = {
      .After = With(SmallFiles, {{"Startup.bak", support::SmallStartup}, {"Startup.bbs", NewStartup}}),
      .LastScreen = TopRows(Updated)},
     // The argument is taken as typed; its file is found whatever the case of its letters.
-    {.Name = "LowerCasePathArgument",
+    {.Name = "LowerCasePathArgumentWithTheChangeNowListed",
      .Arguments = {"sub/startup.bbs"},
      .Before = With(SmallFiles, {{"SUB/STARTUP.BBS", OtherStartup}}),
      .Steps = {support::FirstPage("3"), FlipModemInit, support::EscToSaveQuestionListing({support::ModemInitFlipped}), {"y"}},
@@ -132,7 +132,7 @@ const std::vector<RunCase> Cases = {
      .After = With(SmallFiles, {{"Startup.bak", OtherStartup},
                                 {"SUB/STARTUP.BBS", "COMPORT 3\r\nMODEMINIT\r\nFIFOBUFFER\r\nNODES 4\r\n"}}),
      .LastScreen = TopRows({"Old sub/startup.bbs renamed to startup.bak", "Startup file UPDATED!"})},
-    {.Name = "ArgumentNamingNoFileFallsBack",
+    {.Name = "ArgumentNamingNoFileFallsBackWithTheChangeNowListed",
      .Arguments = {"NOSUCH.BBS"},
      .Before = SmallFiles,
      .Steps = {support::FirstPage(), FlipModemInit, support::EscToSaveQuestionListing({support::ModemInitFlipped}), {"y"}},
@@ -140,7 +140,7 @@ const std::vector<RunCase> Cases = {
      .StderrHas = HotkeysNotKept,
      .After = With(SmallFiles, {{"Startup.bak", support::SmallStartup}, {"Startup.bbs", NewStartup}}),
      .LastScreen = TopRows(UpdatedFallback)},
-    {.Name = "ReadOnlyArgumentCountsAsMissing",
+    {.Name = "ReadOnlyArgumentCountsAsMissingWithTheChangeNowListed",
      .Arguments = {"NODE2.BBS"},
      .Before = With(SmallFiles, {{"NODE2.BBS", OtherStartup}}),
      .ReadOnly = {"NODE2.BBS"},
@@ -152,7 +152,7 @@ const std::vector<RunCase> Cases = {
                                 {"Startup.bbs", NewStartup}}),
      .LastScreen = TopRows(UpdatedFallback)},
     // Only the first word counts: a usable second one changes nothing.
-    {.Name = "SecondArgumentIgnored",
+    {.Name = "SecondArgumentIgnoredWithTheChangeNowListed",
      .Arguments = {"NOSUCH.BBS", "NODE2.BBS"},
      .Before = With(SmallFiles, {{"NODE2.BBS", OtherStartup}}),
      .Steps = {support::FirstPage(), FlipModemInit, support::EscToSaveQuestionListing({support::ModemInitFlipped}), {"y"}},
@@ -166,7 +166,7 @@ const std::vector<RunCase> Cases = {
      .Before = SmallFiles,
      .Steps = {support::FirstPage(), {"\x1b"}}},
     // Flipped back again is still a change: the question comes.
-    {.Name = "SwitchFlippedTwiceAndNotSaved",
+    {.Name = "SwitchFlippedTwiceNowListedAsNoDifferenceAndNotSaved",
      .Before = SmallFiles,
      .Steps = {support::FirstPage(), FlipModemInit, support::Select('b', support::ModemInitText, "Yes"),
                support::EscToSaveQuestionListing({"No value differs from the file as it was read"}), {"n"}},
@@ -201,7 +201,7 @@ const std::vector<RunCase> Cases = {
      .ExitCode = 255,
      .Stdout = "^C\r\n",
      .LastScreen = BreakAfterQuestion},
-    {.Name = "NumberEnteredThroughTheDialog",
+    {.Name = "NumberEnteredThroughTheDialogWithTheChangeNowListed",
      .Before = SmallFiles,
      .Steps = {support::FirstPage(),
                {"a", support::NumberDialog("COMPORT"), std::pair{51, 12}},
@@ -215,7 +215,7 @@ const std::vector<RunCase> Cases = {
                    {{"Startup.bak", support::SmallStartup}, {"Startup.bbs", "COMPORT 250\r\nFIFOBUFFER\r\nNODES 4\r\n"}}),
      .LastScreen = TopRows(Updated)},
     // "4 2" is no number: the window opens again with empty input.
-    {.Name = "InvalidNumberReopensTheDialog",
+    {.Name = "InvalidNumberReopensTheDialogWithTheChangeNowListed",
      .Before = SmallFiles,
      .Steps = {support::FirstPage(),
                {"d", support::NumberDialog("NODES"), std::pair{51, 12}},
