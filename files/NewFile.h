@@ -43,7 +43,6 @@ public:
     bool LinksUnsupported() const { return linksUnsupported_; }
     // The closed file's name in its directory.
     const std::string& Name() const { return name_; }
-    const EntryStatus& Identity() const { return identity_; }
     // Moves the closed file to entry in one rename: over the entry expected
     // there, once it is checked to be still that one, or, with no entry
     // expected, only where the name is free. A name that somebody else took

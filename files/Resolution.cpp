@@ -185,7 +185,6 @@ Resolution Resolve(const std::string& name, std::string_view verb) {
             }
             const std::string target = ReadLink(handle);
             links.push_back({status.Owner, pending.size(), Joined(directoryPath, component), target});
-            found.ThroughLink = true;
             if (target.starts_with('/')) {
                 directory = OpenPath(AT_FDCWD, "/", O_DIRECTORY);
                 directoryPath.assign(1, '/');  // not = "/": a false -Wrestrict of GCC 12

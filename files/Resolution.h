@@ -20,7 +20,6 @@ struct Resolution {
     EntryStatus Status;     // of File
     EntryStatus DirectoryStatus;
     std::string Path;       // where it leads, for messages: the links on the way replaced by their targets
-    bool ThroughLink = false;
     // Why nothing may be done with the name: a link that the rule does not
     // follow (5), too many links (3). Checked before anything else.
     FileResult Refused;
