@@ -25,9 +25,9 @@ bool HasValue(const options::OptionEntry& entry) {
     return options::KindOf(entry.Kind) != options::ValueKind::None;
 }
 
-// A name no word of a command line can give back: an empty one (a startup
+// A name that a listed NAME=VALUE cannot give back: an empty one (a startup
 // line of it would name no option), one with a NUL byte (no argument holds
-// one), one with "=" (an assignment's keyword ends at it).
+// one), one with "=" (a reader of the list splits the line at its first "=").
 bool UnreachableName(const std::string& name) {
     return name.empty() || name.find('\0') != std::string::npos || name.find('=') != std::string::npos;
 }
