@@ -42,7 +42,7 @@ options::OptionTable MeasuredCatalogue(int count) {
                                           "use ANSI graphics"};
     options::OptionTable table;
     for (int i = 1; i <= count; ++i) {
-        char number[4];
+        char number[12];  // room for any int, though the catalogue stops at 501
         std::snprintf(number, sizeof number, "%03d", i);
         options::OptionEntry entry{std::string("OPT") + number,
                                    std::string("Sample option ") + number + " - " + phrases[i % 7],
