@@ -112,7 +112,10 @@ $packaged"
         path=$(awk -v lib="$library" '$1 == lib && $2 == "=>" {print $3}
             substr($1, length($1) - length(lib)) == "/" lib {print $1}' <<<"$loaded")
         [ -n "$path" ] || fail "ldd does not find $library"
-        dpkg -S "$path" | sed 's/[:,].*//'
+        # /lib is /usr/lib: dpkg knows a library under either name.
+        for name in "$path" "/usr${path#/usr}" "${path#/usr}" "$(readlink -f "$path")"; do
+            dpkg -S "$name" 2>/dev/null && break
+        done | sed 's/[:,].*//'
     done | LC_ALL=C sort -u)
     [ "$providers" = "$depends" ] || fail "Depends ($(echo $depends)) is not what the program loads: $(echo $needed) from $(echo $providers)"
     [[ "$depends" != *libncursesw6* ]] || fail "the package depends on libncursesw6"
