@@ -179,10 +179,14 @@ TEST_F(NameResolutionTest, AFifoIsNeverOpened) {
         EXPECT_TRUE(exit.IsExitCode(c.ExitCode)) << exit.Describe() << "\n" << term.Dump();
         EXPECT_TRUE(WriterStillWaits());
         EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
-        if (c.Edits && c.ExitCode == 5) EXPECT_EQ(Stdout(), HaltLine(5, "0002:0020"));
+        if (c.Edits && c.ExitCode == 5) {
+            EXPECT_EQ(Stdout(), HaltLine(5, "0002:0020"));
+        }
         if (c.ExitCode != 0) {
             EXPECT_EQ(names(), before);
-            if (!startupIsFifo) EXPECT_EQ(ReadFile(Work() / "Startup.bbs"), OldStartup);
+            if (!startupIsFifo) {
+                EXPECT_EQ(ReadFile(Work() / "Startup.bbs"), OldStartup);
+            }
         }
         StopWriter();
     }

@@ -347,8 +347,12 @@ TEST_F(DosFiles, ResolvesEveryLinkOnTheWayByTheLinkRule) {
         const files::Resolution found = files::Resolve(c.Name, "edit");
         EXPECT_EQ(found.Refused.ErrorNumber, c.Refused) << found.Refused.Detail;
         EXPECT_EQ(found.Found(), c.Found);
-        if (c.Refused == 0) EXPECT_EQ(found.Path, c.Path);
-        if (c.Refused == 5) EXPECT_NE(found.Refused.Detail.find("the link is not followed"), std::string::npos);
+        if (c.Refused == 0) {
+            EXPECT_EQ(found.Path, c.Path);
+        }
+        if (c.Refused == 5) {
+            EXPECT_NE(found.Refused.Detail.find("the link is not followed"), std::string::npos);
+        }
     }
 }
 
