@@ -119,6 +119,18 @@ $packaged"
     done | LC_ALL=C sort -u)
     [ "$providers" = "$depends" ] || fail "Depends ($(echo $depends)) is not what the program loads: $(echo $needed) from $(echo $providers)"
     [[ "$depends" != *libncursesw6* ]] || fail "the package depends on libncursesw6"
+    # And the libc6 it asks for has every C library version the program
+    # needs, even one that names no symbol (as packed relocations' does).
+    libc_min=$(dpkg-deb -f "$deb" Depends | sed -n 's/.*libc6 (>= \([^)]*\)).*/\1/p')
+    symbols=$(dpkg-query --control-path "libc6:$(dpkg --print-architecture)" symbols 2>/dev/null || true)
+    if [ -n "$libc_min" ] && [ -f "$symbols" ]; then
+        for version in $(readelf -V "$work/unpacked/usr/bin/vnconfig" | sed -n 's/.*Name: \(GLIBC[A-Z_0-9.]*\) .*/\1/p' | sort -u); do
+            since=$(awk -v node="$version@$version" '$1 == node {print $2; exit}' "$symbols")
+            [ -n "$since" ] || fail "the program needs $version, which libc6 does not list"
+            dpkg --compare-versions "$libc_min" ge "$since" ||
+                fail "the program needs $version (libc6 $since), more than Depends' libc6 (>= $libc_min)"
+        done
+    fi
 
     if command -v lintian >/dev/null; then
         lintian --fail-on error,warning "$deb" >"$work/lintian.txt" 2>"$work/lintian.err" ||
