@@ -124,7 +124,7 @@ $packaged"
     libc_min=$(dpkg-deb -f "$deb" Depends | sed -n 's/.*libc6 (>= \([^)]*\)).*/\1/p')
     symbols=$(dpkg-query --control-path "libc6:$(dpkg --print-architecture)" symbols 2>/dev/null || true)
     if [ -n "$libc_min" ] && [ -f "$symbols" ]; then
-        for version in $(readelf -V "$work/unpacked/usr/bin/vnconfig" | sed -n 's/.*Name: \(GLIBC[A-Z_0-9.]*\) .*/\1/p' | sort -u); do
+        for version in $(readelf -V "$work/unpacked/usr/bin/vnconfig" | sed -n 's/.*Name: \(GLIBC_[A-Z_0-9.]*\) .*/\1/p' | sort -u); do
             since=$(awk -v node="$version@$version" '$1 == node {print $2; exit}' "$symbols")
             [ -n "$since" ] || fail "the program needs $version, which libc6 does not list"
             dpkg --compare-versions "$libc_min" ge "$since" ||
