@@ -4,6 +4,8 @@
 
 #include <ctime>
 
+#include "files/PrintableName.h"
+
 namespace driver {
 
 namespace {
@@ -63,7 +65,10 @@ SavedFile SaveStartupFile(const options::OptionTable& table, options::StartupFil
         oldFileKept = startupFile.Save(table);
         saved.EndSignal = held.TakeUnhandled();
     }
-    if (oldFileKept) saved.ClosingLines.push_back("Old " + startupFile.Location().Name + " renamed to startup.bak");
+    if (oldFileKept) {
+        saved.ClosingLines.push_back("Old " + files::PrintableName(startupFile.Location().Name) +
+                                     " renamed to startup.bak");
+    }
     saved.ClosingLines.push_back("Startup file UPDATED!");
     if (const std::string notice = startupFile.NotKeptNotice(); !notice.empty()) saved.Notice = "vnconfig: " + notice;
     return saved;

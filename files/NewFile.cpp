@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "files/PrintableName.h"
 #include "files/SystemCalls.h"
 
 namespace files {
@@ -144,7 +145,7 @@ FileResult NewFile::Write(std::string_view bytes) {
             return SystemFailure(errno, FileStep::Write, "write", shownName_);
         }
         if (count == 0) {
-            return {DiskFull, "Cannot write " + shownName_ + ": the disk took no more bytes"};
+            return {DiskFull, "Cannot write " + PrintableName(shownName_) + ": the disk took no more bytes"};
         }
         written += static_cast<std::size_t>(count);
     }

@@ -77,7 +77,7 @@ FileResult ReadWhole(const Resolution& old, const std::string& shownName, std::s
 struct BackupSteps {
     const StartupLocation& Location;
     const EntryStatus& Old;
-    const std::string& Replaced;    // printable
+    const std::string& Replaced;    // as the run names it: the messages escape it
     const std::string& BackupName;  // as found
     const EntryStatus& OldBackup;
     const BackupPlan& Plan;
@@ -252,7 +252,7 @@ bool SaveStartupFile(const StartupLocation& location, std::string_view bytes) {
     NewFile file;
     WriteNewFile(file, directory, replaced, bytes, plan.KeepOld ? &old : nullptr);
     if (plan.KeepOld && !plan.AlreadyMade) {
-        MakeBackup({location, old, facts.Replaced, facts.BackupName, backup, plan});
+        MakeBackup({location, old, replaced, facts.BackupName, backup, plan});
     }
     CheckFileStep(file.Commit(startup.Entry, plan.KeepOld ? &old : nullptr), HaltPlace::StartupInPlace);
 

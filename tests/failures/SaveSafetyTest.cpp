@@ -585,6 +585,39 @@ TEST_F(SaveSafetyTest, SavesWithoutHardLinksOrLocks) {
     }
 }
 
+// A named file's name reaches the closing line and a halt's line escaped
+// once, as every name from outside is: no control byte, one backslash each.
+TEST_F(SaveSafetyTest, ANameFromOutsideIsShownEscapedOnceAfterTheSaveAndAtItsHalts) {
+    const std::string hostile = "N\x1b]0;x\x07\\ODE.BBS";
+    const std::string shown = "N\\033]0;x\\007\\\\ODE.BBS";
+    const std::vector<std::string> arguments = {"--set", "FIFO=No", hostile};
+    PutFiles();
+    WriteFile(Work() / hostile, OldStartup);
+    support::PtyTerminal& plain = Start(Traced({}, arguments));
+    ASSERT_TRUE(plain.WaitForExit().IsExitCode(0)) << plain.Dump();
+    EXPECT_EQ(Stdout(), "Old " + shown + " renamed to startup.bak\r\nStartup file UPDATED!\r\n")
+        << support::Escaped(Stdout());
+    const std::vector<SaveCall> calls = SaveCalls(ReadFile(Log()));
+    // The backup's link, not the one that names the unnamed new file.
+    const auto backupLink = std::find_if(calls.begin(), calls.end(), [](const SaveCall& call) {
+        return call.Name == "linkat" && call.Logged.find("/proc/self/fd") == std::string::npos;
+    });
+    ASSERT_NE(backupLink, calls.end()) << Describe(calls);
+
+    PutFiles();
+    WriteFile(Work() / hostile, OldStartup);
+    fs::remove(Log());
+    support::PtyTerminal& term =
+        Start(Traced({"linkat:error=EACCES:when=" + std::to_string(backupLink->Occurrence)}, arguments));
+    const support::ExitStatus exit = term.WaitForExit();
+    EXPECT_TRUE(exit.IsExitCode(5)) << exit.Describe() << "\n" << term.Dump();
+    const std::string err = term.AllOutput();
+    EXPECT_NE(err.find("Cannot rename " + shown + " to Startup.bak: Permission denied"), std::string::npos)
+        << support::Escaped(err);
+    EXPECT_EQ(ReadFile(Work() / hostile), OldStartup);
+    EXPECT_EQ(ReadFile(Work() / "startup.bak"), OldBackup);
+}
+
 // Without unnamed files the new one is made under a name nobody can guess,
 // and a save killed with it there leaves it for the next save to remove.
 TEST_F(SaveSafetyTest, SavesWhereTheFileSystemHasNoUnnamedFiles) {
