@@ -179,4 +179,4 @@ FileResult TextReader::Close() {
     return {};
 }
 
-}  // namespace options
+}  // namespace files
