@@ -69,5 +69,25 @@ TEST(CursorMoves, WithoutAMoveRightTheAddressServes) {
     EXPECT_EQ(Move(moves, {2, 10}, {2, 12}, "bc"), "bc");
 }
 
+TEST(CursorMoves, ALineStartIsPricedWhereACursorStringIsAsShort) {
+    // A terminal that moves right by repeating a two-byte step, with a
+    // four-byte address: the line feed's two bytes are no shorter than every
+    // cursor string, so they must win among them.
+    CursorMoves moves(
+        [](int row, int column) {
+            return std::string("\x1BY") + static_cast<char>(' ' + row) + static_cast<char>(' ' + column);
+        },
+        [](int count) {
+            std::string right;
+            for (int i = 0; i < count; ++i) right += "\x1B" "C";
+            return right;
+        });
+    moves.SetTerminalRows(25);
+    EXPECT_EQ(Move(moves, {2, 79}, {3, 0}), "\r\n");
+    EXPECT_EQ(Move(moves, {2, 40}, {2, 0}), "\r");
+    EXPECT_EQ(Move(moves, {2, 10}, {2, 11}), "\x1B" "C");
+    EXPECT_EQ(Move(moves, {2, 10}, {2, 14}), "\x1BY\".");
+}
+
 }  // namespace
 }  // namespace textui
