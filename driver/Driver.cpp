@@ -1,5 +1,7 @@
 #include "driver/Driver.h"
 
+#include <utility>
+
 #include "driver/CommandLine.h"
 #include "driver/Save.h"
 #include "driver/Session.h"
@@ -31,21 +33,26 @@ struct SettledName {
     std::string Name;   // the default, the first word, or the fallback
     std::string Named;  // the first word as typed; empty without one
     screens::NamedFile How = screens::NamedFile::Used;
+    files::Resolution Startup;  // of Name, resolved once for the whole edit
 };
 
 SettledName SettleStartupFileName(int argc, const char* const* argv) {
     const std::string argument(FindFirstWord(argc, argv).Word.substr(0, text::MaxTextLength));
-    if (argument.empty()) return {DefaultStartupFileName, {}, screens::NamedFile::Used};
-    switch (files::StateOfNamedFile(argument)) {
+    const auto settled = [&argument](const std::string& name, screens::NamedFile how) {
+        return SettledName{name, argument, how, files::Resolve(name, "edit")};
+    };
+    if (argument.empty()) return settled(DefaultStartupFileName, screens::NamedFile::Used);
+    files::Resolution named = files::Resolve(argument, "edit");
+    switch (files::StateOfNamedFile(named)) {
     // A link the rule refuses is kept, so that the run halts on it.
     case files::NamedFileState::Usable:
-    case files::NamedFileState::Refused: return {argument, argument, screens::NamedFile::Used};
-    case files::NamedFileState::Missing: return {FallbackStartupFileName, argument, screens::NamedFile::NotFound};
+    case files::NamedFileState::Refused: return {argument, argument, screens::NamedFile::Used, std::move(named)};
+    case files::NamedFileState::Missing: return settled(FallbackStartupFileName, screens::NamedFile::NotFound);
     // There, but not a plain file that may be written.
     case files::NamedFileState::ReadOnly:
     case files::NamedFileState::NotAFile: break;
     }
-    return {FallbackStartupFileName, argument, screens::NamedFile::ReadOnly};
+    return settled(FallbackStartupFileName, screens::NamedFile::ReadOnly);
 }
 
 // The whole sequence from the standing screen to the closing lines.
@@ -55,11 +62,11 @@ void RunSequence(Session& session, Ending& ending, int argc, const char* const* 
     ui.MonoColourMapping = true;
     textui::SetTextColour(ui, 15);
     textui::SetTextBackground(ui, 0);
-    const SettledName settled = SettleStartupFileName(argc, argv);
+    SettledName settled = SettleStartupFileName(argc, argv);
     session.StartupFileName = settled.Name;
     // Held from before the file is read to the end of the save; a second
     // editor stops here, before anything is read or shown.
-    options::StartupFileEdit startupFile(session.StartupFileName);
+    options::StartupFileEdit startupFile(std::move(settled.Startup));
     if (const std::string notice = startupFile.UnlockedNotice(); !notice.empty()) {
         ending.Err += "vnconfig: " + notice + '\n';
     }

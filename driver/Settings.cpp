@@ -124,13 +124,14 @@ void ReadSettings(options::OptionTable& table, const std::string& startupFileNam
 
 // A startup file named on the command line must be there: a mistyped node
 // name must not configure another node. A link the rule refuses halts as
-// the editor does; nothing but a plain file is opened.
-std::string NamedStartupFile(const std::string& name, bool forWriting) {
+// the editor does; nothing but a plain file is opened. The resolution is the
+// one an edit holds on to.
+files::Resolution NamedStartupFile(const std::string& name, bool forWriting) {
     if (name.size() > text::MaxTextLength) {
         throw UsageError{"the startup file's name is longer than " + std::to_string(text::MaxTextLength) +
                          " characters"};
     }
-    const files::Resolution found = files::Resolve(name, "edit");
+    files::Resolution found = files::Resolve(name, "edit");
     files::CheckFileStep(found.Refused, files::HaltPlace::StartupLink);
     const auto mustExist = [&name](const std::string& reason) {
         return UsageError{"Cannot open " + name + ": " + reason +
@@ -142,14 +143,14 @@ std::string NamedStartupFile(const std::string& name, bool forWriting) {
     if (forWriting && files::StateOfNamedFile(found) != files::NamedFileState::Usable) {
         throw UsageError{"the startup file " + name + " is read-only"};
     }
-    return name;
+    return found;
 }
 
 std::string StartupFileOf(const std::vector<std::string>& words, std::size_t at, bool forWriting) {
     if (words.size() <= at) return DefaultStartupFileName;
     if (words.size() > at + 1) throw UsageError{"one startup file at most, not " + words[at + 1]};
     if (IsOptionWord(words[at])) throw UsageError{"an option cannot follow here: " + words[at]};
-    return NamedStartupFile(words[at], forWriting);
+    return NamedStartupFile(words[at], forWriting).Name;
 }
 
 // The value a switch takes, in any letter case.
@@ -253,11 +254,9 @@ void SetSettings(const std::vector<std::string>& words, Ending& ending) {
     // Every assignment is checked before anything is read or written.
     std::vector<Assignment> parsed;
     for (const std::string& word : assignments) parsed.push_back(ParseAssignment(table, word));
-    const std::string startupFileName =
-        lastWord ? NamedStartupFile(*lastWord, true) : std::string(DefaultStartupFileName);
-
     // The editor's lock and save: a script and the screen never save over each other.
-    options::StartupFileEdit startupFile(startupFileName);
+    options::StartupFileEdit startupFile(lastWord ? NamedStartupFile(*lastWord, true)
+                                                  : files::Resolve(DefaultStartupFileName, "edit"));
     if (const std::string notice = startupFile.UnlockedNotice(); !notice.empty()) {
         ending.Err += "vnconfig: " + notice + '\n';
     }

@@ -1,5 +1,7 @@
 #include "files/StartupLocation.h"
 
+#include <utility>
+
 #include "files/PrintableName.h"
 
 namespace files {
@@ -21,15 +23,19 @@ bool IsTheCatalogue(const StartupLocation& location, const std::string& catalogu
 }  // namespace
 
 StartupLocation LocateStartupFile(const std::string& startupFileName, const std::string& catalogueFileName) {
+    return LocateStartupFile(Resolve(startupFileName, "edit"), catalogueFileName);
+}
+
+StartupLocation LocateStartupFile(Resolution startup, const std::string& catalogueFileName) {
     StartupLocation location;
-    location.Name = startupFileName;
+    location.Name = startup.Name;
     location.Here = CurrentDirectory();
-    location.Startup = Resolve(startupFileName, "edit");
+    location.Startup = std::move(startup);
     if (location.Startup.Refused.Failed()) {
         location.Refused = location.Startup.Refused;
         location.RefusedAt = HaltPlace::StartupLink;
     } else if (IsTheCatalogue(location, catalogueFileName)) {
-        location.Refused = Denied("edit", startupFileName,
+        location.Refused = Denied("edit", location.Name,
                                   "it is the option catalogue " + catalogueFileName + ", not a startup file");
         location.RefusedAt = HaltPlace::StartupIsCatalogue;
     }
@@ -56,7 +62,5 @@ NamedFileState StateOfNamedFile(const Resolution& found) {
     }
     return MayWrite(found.Directory, found.Entry) ? NamedFileState::Usable : NamedFileState::ReadOnly;
 }
-
-NamedFileState StateOfNamedFile(const std::string& name) { return StateOfNamedFile(Resolve(name, "edit")); }
 
 }  // namespace files

@@ -28,6 +28,8 @@ struct StartupLocation {
 // Resolves the name once (see Resolve) and refuses it when a link on the
 // way is not followed or when it is the catalogue of that name.
 StartupLocation LocateStartupFile(const std::string& startupFileName, const std::string& catalogueFileName);
+// The same for a name resolved already (with the verb "edit"), which is not looked up again.
+StartupLocation LocateStartupFile(Resolution startup, const std::string& catalogueFileName);
 
 // The directories a run locks against a second editor: the current one,
 // where the backup lives, and the one of the file a save replaces.
@@ -42,6 +44,5 @@ enum class NamedFileState {
     Refused,   // a link the rule does not follow: the run halts on it
 };
 NamedFileState StateOfNamedFile(const Resolution& found);
-NamedFileState StateOfNamedFile(const std::string& name);
 
 }  // namespace files

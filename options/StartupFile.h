@@ -33,6 +33,8 @@ int ReadStartupFile(OptionTable& table, const std::string& startupFileName,
 
 // Where a startup file of that name is, with the catalogue's name to refuse.
 files::StartupLocation LocateStartupFile(const std::string& startupFileName);
+// The same for a name resolved already, which is not looked up again.
+files::StartupLocation LocateStartupFile(files::Resolution startup);
 
 // The same from the bytes of a startup file in memory, which cannot fail to be read.
 int ReadStartupBytes(OptionTable& table, std::string_view bytes);
@@ -85,9 +87,10 @@ std::string LinesNotKeptNotice(int linesNotKept, const std::string& startupFileN
 // with the lock that keeps a second editor away the whole time.
 class StartupFileEdit {
 public:
-    // Settles the file, takes the lock (throws EditorBusy) and refuses a file
-    // that must not be edited (throws files::IoHalt).
-    explicit StartupFileEdit(const std::string& startupFileName);
+    // Settles the file from its name resolved once (files::Resolve with
+    // "edit"), takes the lock (throws EditorBusy) and refuses a file that
+    // must not be edited (throws files::IoHalt).
+    explicit StartupFileEdit(files::Resolution startup);
 
     // ReadStartupFile for this file; remembers the lines not kept.
     void Read(OptionTable& table);

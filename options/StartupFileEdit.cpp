@@ -1,12 +1,13 @@
 #include "options/StartupFile.h"
 
+#include <utility>
+
 #include "files/BackupPlan.h"
 #include "files/PrintableName.h"
 
 namespace options {
 
-StartupFileEdit::StartupFileEdit(const std::string& startupFileName)
-    : location_(LocateStartupFile(startupFileName)) {
+StartupFileEdit::StartupFileEdit(files::Resolution startup) : location_(LocateStartupFile(std::move(startup))) {
     lock_.Take(files::DirectoriesToLock(location_));
     files::CheckFileStep(location_.Refused, location_.RefusedAt);
 }

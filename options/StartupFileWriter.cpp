@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 
 #include "files/StartupSave.h"
 #include "options/OptionCatalogue.h"
@@ -27,6 +28,10 @@ bool WriteStartupFile(const OptionTable& table, const std::string& startupFileNa
 
 files::StartupLocation LocateStartupFile(const std::string& startupFileName) {
     return files::LocateStartupFile(startupFileName, CatalogueFileName);
+}
+
+files::StartupLocation LocateStartupFile(files::Resolution startup) {
+    return files::LocateStartupFile(std::move(startup), CatalogueFileName);
 }
 
 }  // namespace options

@@ -381,8 +381,9 @@ void SwapForLink(const fs::path& directory, const fs::path& target) {
 // root: held after each call of the save, the account swaps that directory
 // for a link to a directory of root's. Whatever the step, the save completes
 // in the directory it resolved at the start or stops with 5, and no file
-// outside that directory changes or appears. The save never looks the
-// directory up by its path but in the two resolutions.
+// outside that directory changes or appears. The run looks the directory up
+// by its name in the two resolutions only: one component at a time, so that
+// its own name is what the trace shows.
 TEST_F(SaveSafetyTest, ADirectorySwappedOnTheWayRedirectsNothing) {
     if (::geteuid() != 0) GTEST_SKIP() << "swapping as another user needs root";
     const fs::path board = Root() / "board";
@@ -409,7 +410,7 @@ TEST_F(SaveSafetyTest, ADirectorySwappedOnTheWayRedirectsNothing) {
     ASSERT_GT(calls.size(), 10u) << log;
     int namings = 0;
     for (const std::string& line : LinesOf(log)) {
-        if (NameOfCall(line) != "execve" && line.find("board/node2") != std::string::npos) ++namings;
+        if (NameOfCall(line) != "execve" && line.find("node2\"") != std::string::npos) ++namings;
     }
     EXPECT_LE(namings, 2) << log;
 

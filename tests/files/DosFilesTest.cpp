@@ -218,7 +218,7 @@ TEST_F(DosFiles, ANamedFileIsUsableOnlyWhenItIsAWritablePlainFileEvenForRoot) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        EXPECT_EQ(files::StateOfNamedFile(c.Name), c.Expected);
+        EXPECT_EQ(files::StateOfNamedFile(files::Resolve(c.Name, "edit")), c.Expected);
     }
 }
 
