@@ -1,4 +1,7 @@
-// Everything one run of the editor holds, put together in one place.
+// What one run of the editor keeps from its standing screen to its closing
+// lines: the options, the text window model, the screens' own state and the
+// name of the file edited. The terminal, the startup file's edit with its
+// lock, and the values as read stay in the run's sequence (Driver.cpp).
 #pragma once
 
 #include <string>
