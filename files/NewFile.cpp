@@ -27,9 +27,9 @@ bool IsLeftoverName(std::string_view name) {
     return name.substr(prefix.size()).find_first_not_of(LeftoverAlphabet) == std::string_view::npos;
 }
 
-bool Unsupported(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
-
 }  // namespace
+
+bool RenameFlagUnsupportedError(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
 
 bool LinksUnsupportedError(int error) {
     return error == EPERM || error == EOPNOTSUPP || error == EMLINK || error == ENOSYS;
@@ -62,7 +62,7 @@ int RenameWithoutReplacing(int directory, const std::string& from, int targetDir
         0) {
         return 0;
     }
-    if (!Unsupported(errno)) {
+    if (!RenameFlagUnsupportedError(errno)) {
         return errno;
     }
     // A link fails where the name is taken, as the rename would.

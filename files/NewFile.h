@@ -83,5 +83,8 @@ int RenameWithoutReplacing(int directory, const std::string& from, int targetDir
 
 // True for the errors of a file system that makes no hard links.
 bool LinksUnsupportedError(int error);
+// True for the errors of a file system whose rename takes no flags
+// (RENAME_NOREPLACE, RENAME_EXCHANGE).
+bool RenameFlagUnsupportedError(int error);
 
 }  // namespace files

@@ -42,12 +42,14 @@ StartupLocation LocateStartupFile(Resolution startup, const std::string& catalog
     return location;
 }
 
-std::vector<LockedDirectory> DirectoriesToLock(const StartupLocation& location) {
-    const std::string& replaced = location.Replaced();
+std::string StartupLocation::ReplacedDirectory() const {
+    const std::string& replaced = Replaced();
     const std::size_t slash = replaced.find_last_of('/');
-    return {{&location.Here, "."},
-            {&location.Startup.Directory,
-             slash == std::string::npos ? "." : slash == 0 ? "/" : replaced.substr(0, slash)}};
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : replaced.substr(0, slash);
+}
+
+std::vector<LockedDirectory> DirectoriesToLock(const StartupLocation& location) {
+    return {{&location.Here, "."}, {&location.Startup.Directory, location.ReplacedDirectory()}};
 }
 
 NamedFileState StateOfNamedFile(const Resolution& found) {

@@ -23,6 +23,8 @@ struct StartupLocation {
 
     // The file a save replaces, for messages: Name, or where the links on the way led.
     const std::string& Replaced() const { return Startup.Path.empty() ? Name : Startup.Path; }
+    // The directory of that file, for messages: "." or "/" where the name says no more.
+    std::string ReplacedDirectory() const;
 };
 
 // Resolves the name once (see Resolve) and refuses it when a link on the

@@ -20,8 +20,6 @@ bool OnOtherMount(const EntryStatus& a, const EntryStatus& b) {
     return a.Device != b.Device || (a.MountId != 0 && b.MountId != 0 && a.MountId != b.MountId);
 }
 
-bool Unsupported(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
-
 // A name of the save's own in a directory, removed again unless it was put in place.
 class TemporaryName {
 public:
@@ -151,7 +149,7 @@ void MakeBackup(const BackupSteps& steps) {
         return;
     }
     const int error = errno;
-    if (!Unsupported(error)) {
+    if (!RenameFlagUnsupportedError(error)) {
         CheckFileStep(SystemFailure(error, FileStep::Rename, "rename", renaming), HaltPlace::BackupRename);
     }
     // No exchange on this file system: a plain rename over the backup looked at before.
@@ -174,11 +172,6 @@ void FlushDirectory(const Handle& directory, const std::string& shownName) {
     if (Retry([&] { return ::fsync(descriptor.Get()); }) != 0 && errno != EINVAL) {
         CheckFileStep(SystemFailure(errno, FileStep::Flush, "flush directory", shownName), HaltPlace::DirectoryFlush);
     }
-}
-
-std::string DirectoryText(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 }  // namespace
@@ -257,7 +250,7 @@ bool SaveStartupFile(const StartupLocation& location, std::string_view bytes) {
     CheckFileStep(file.Commit(startup.Entry, plan.KeepOld ? &old : nullptr), HaltPlace::StartupInPlace);
 
     // The new file's entry, and the backup's in the current directory.
-    FlushDirectory(directory, DirectoryText(replaced));
+    FlushDirectory(directory, location.ReplacedDirectory());
     if (plan.KeepOld && elsewhere) {
         FlushDirectory(here, ".");
     }
