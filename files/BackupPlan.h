@@ -44,11 +44,12 @@ struct BackupPlan {
 };
 
 // The first refusal wins, in this order: the old file named as its own
-// backup, a directory or read-only file in its place, a backup that would
-// stay in the way (twice in other letters, unchangeable or a mount point),
-// one that may not go (anything but a writable plain file), a read-only file
-// system, the old file on a mount of its own, another file system than the
-// current directory, and anything unchangeable.
+// backup, a directory, a read-only file or anything but a plain file in its
+// place, a backup that would stay in the way (twice in other letters,
+// unchangeable or a mount point), one that may not go (anything but a
+// writable plain file), a read-only file system, the old file on a mount of
+// its own, another file system than the current directory, and anything
+// unchangeable.
 BackupPlan PlanBackup(const BackupFacts& facts);
 
 }  // namespace files

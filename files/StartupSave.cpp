@@ -39,9 +39,9 @@ private:
     std::string name_;
 };
 
-// The backup's name as it stands in the current directory: "startup.bak" in
-// any letter case, the first that sorts; as the program itself writes the
-// two names where the directory cannot be listed.
+// The backup's name as it stands in the current directory: "startup.bak",
+// else that name in any other letter case, the first that sorts; as the
+// program itself writes the two names where the directory cannot be listed.
 std::string FindBackupName(const Handle& here, bool listable) {
     if (StatusAt(here.Get(), BackupExistenceName).Present) {
         return BackupExistenceName;
