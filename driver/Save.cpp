@@ -62,7 +62,7 @@ SavedFile SaveStartupFile(const options::OptionTable& table, options::StartupFil
     bool oldFileKept = false;
     {
         SaveSignalsHeld held;
-        oldFileKept = startupFile.Save(table);
+        oldFileKept = startupFile.Save(table).has_value();
         saved.EndSignal = held.TakeUnhandled();
     }
     if (oldFileKept) {

@@ -176,7 +176,7 @@ void FlushDirectory(const Handle& directory, const std::string& shownName) {
 
 }  // namespace
 
-bool SaveStartupFile(const StartupLocation& location, std::string_view bytes) {
+std::optional<std::string> SaveStartupFile(const StartupLocation& location, std::string_view bytes) {
     CheckFileStep(location.Refused, location.RefusedAt);
     const Resolution& startup = location.Startup;
     const std::string replaced = location.Replaced();
@@ -254,7 +254,10 @@ bool SaveStartupFile(const StartupLocation& location, std::string_view bytes) {
     if (plan.KeepOld && elsewhere) {
         FlushDirectory(here, ".");
     }
-    return plan.KeepOld;
+    if (!plan.KeepOld) {
+        return std::nullopt;
+    }
+    return plan.AlreadyMade || plan.ReplaceBackup ? facts.BackupName : std::string(BackupRenameName);
 }
 
 }  // namespace files

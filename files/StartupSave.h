@@ -2,6 +2,8 @@
 // put in its place, every step on the handles the location holds.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "files/BackupPlan.h"
@@ -15,7 +17,8 @@ namespace files {
 // to lead where it led at the start (5 otherwise, nothing written). The
 // new backup is made under a name of its own and takes the place of an
 // older one only once it is complete. Throws IoHalt on any failure. Returns
-// true when an old startup file was kept as the backup.
-bool SaveStartupFile(const StartupLocation& location, std::string_view bytes);
+// the backup's name when an old startup file was kept as the backup: an
+// older backup's, in the letters it was found in, or BackupRenameName.
+std::optional<std::string> SaveStartupFile(const StartupLocation& location, std::string_view bytes);
 
 }  // namespace files

@@ -1,10 +1,12 @@
 // Reading and writing the startup file.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "files/BackupPlan.h"
 #include "files/EditLock.h"
 #include "files/StartupLocation.h"
 #include "options/OptionTable.h"
@@ -74,14 +76,16 @@ int ReadStartupBytes(OptionTable& table, const StartupNameIndex& index, std::str
 // Keeps the old startup file as the backup and writes the non-default
 // settings. The new file is written whole and flushed beside the one it
 // replaces before anything is deleted or renamed; every refusal is found
-// before that. Throws files::IoHalt on any failure. Returns true when an old
-// startup file was kept as the backup, false when there was none to keep.
-bool WriteStartupFile(const OptionTable& table, const files::StartupLocation& location);
+// before that. Throws files::IoHalt on any failure. Returns the backup's name
+// when an old startup file was kept as the backup, nothing when there was
+// none to keep.
+std::optional<std::string> WriteStartupFile(const OptionTable& table, const files::StartupLocation& location);
 // The same for a name: located, and refused as an edit would be.
-bool WriteStartupFile(const OptionTable& table, const std::string& startupFileName);
+std::optional<std::string> WriteStartupFile(const OptionTable& table, const std::string& startupFileName);
 
-// The line for standard error after a save that dropped lines of the old file.
-std::string LinesNotKeptNotice(int linesNotKept, const std::string& startupFileName);
+// The line for standard error after a save that dropped lines of the old
+// file, naming the backup that holds them.
+std::string LinesNotKeptNotice(int linesNotKept, const std::string& startupFileName, const std::string& backupName);
 
 // One edit of a startup file, from before it is read to the end of its save,
 // with the lock that keeps a second editor away the whole time.
@@ -95,7 +99,7 @@ public:
     // ReadStartupFile for this file; remembers the lines not kept.
     void Read(OptionTable& table);
     // WriteStartupFile for this file.
-    bool Save(const OptionTable& table);
+    std::optional<std::string> Save(const OptionTable& table);
     // Empty when every line of the old file was kept.
     std::string NotKeptNotice() const;
 
@@ -108,6 +112,7 @@ private:
     files::StartupLocation location_;
     files::EditLock lock_;
     int linesNotKept_ = 0;
+    std::string backupName_ = files::BackupRenameName;  // as the save kept it
 };
 
 }  // namespace options

@@ -22,16 +22,24 @@ std::string StartupFileEdit::UnlockedNotice() const {
            " may be written but not read: it is neither locked against a second editor nor flushed to disk";
 }
 
-bool StartupFileEdit::Save(const OptionTable& table) { return WriteStartupFile(table, location_); }
+std::optional<std::string> StartupFileEdit::Save(const OptionTable& table) {
+    std::optional<std::string> backup = WriteStartupFile(table, location_);
+    if (backup) {
+        backupName_ = *backup;
+    }
+    return backup;
+}
 
-std::string StartupFileEdit::NotKeptNotice() const { return LinesNotKeptNotice(linesNotKept_, location_.Name); }
+std::string StartupFileEdit::NotKeptNotice() const {
+    return LinesNotKeptNotice(linesNotKept_, location_.Name, backupName_);
+}
 
-std::string LinesNotKeptNotice(int linesNotKept, const std::string& startupFileName) {
+std::string LinesNotKeptNotice(int linesNotKept, const std::string& startupFileName, const std::string& backupName) {
     if (linesNotKept <= 0) {
         return {};
     }
     return std::to_string(linesNotKept) + (linesNotKept == 1 ? " line was" : " lines were") +
-           " not kept as written; the old " + files::PrintableName(startupFileName) + " is " + files::BackupRenameName;
+           " not kept as written; the old " + files::PrintableName(startupFileName) + " is " + files::PrintableName(backupName);
 }
 
 }  // namespace options

@@ -8,7 +8,7 @@
 
 namespace options {
 
-bool WriteStartupFile(const OptionTable& table, const files::StartupLocation& location) {
+std::optional<std::string> WriteStartupFile(const OptionTable& table, const files::StartupLocation& location) {
     // Every refusal of the location goes before the lines are even made.
     files::CheckFileStep(location.Refused, location.RefusedAt);
     std::string bytes;
@@ -22,7 +22,7 @@ bool WriteStartupFile(const OptionTable& table, const files::StartupLocation& lo
     return files::SaveStartupFile(location, bytes);
 }
 
-bool WriteStartupFile(const OptionTable& table, const std::string& startupFileName) {
+std::optional<std::string> WriteStartupFile(const OptionTable& table, const std::string& startupFileName) {
     return WriteStartupFile(table, LocateStartupFile(startupFileName));
 }
 

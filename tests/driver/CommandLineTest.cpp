@@ -398,6 +398,23 @@ TEST_F(CommandLine, QuietSetPrintsNothingButWhatGoesToStandardError) {
     EXPECT_EQ(ReadFile("Startup.bbs"), "COMPORT 4\r\n");
 }
 
+TEST_F(CommandLine, TheNoteOnLinesNotKeptNamesTheBackupAsItIsKept) {
+    // An older backup is replaced under the name it was found under.
+    const std::string old = "COMPORT 2\r\nHOTKEYS\r\n";
+    for (const char* olderBackup : {"", "startup.bak", "STARTUP.BAK", "Startup.bak"}) {
+        SCOPED_TRACE(olderBackup);
+        for (const auto& [name, bytes] : Files()) fs::remove(name);
+        Put({{"Vnconfig.dat", EveryKind}, {"Startup.bbs", old}});
+        if (*olderBackup != '\0') Put({{olderBackup, "an older backup\r\n"}});
+        const std::string kept = *olderBackup != '\0' ? olderBackup : "Startup.bak";
+        const CliResult set = Run({"--set", "-q", "COMPORT=4"});
+        EXPECT_EQ(set.ExitCode, 0);
+        EXPECT_EQ(set.Err, "vnconfig: 1 line was not kept as written; the old Startup.bbs is " + kept + "\n");
+        EXPECT_EQ(Files(), (FileMap{{"Vnconfig.dat", EveryKind}, {"Startup.bbs", "COMPORT 4\r\n"}, {kept, old}}))
+            << Describe(Files());
+    }
+}
+
 TEST_F(CommandLine, AnUnknownKeywordNamesTheNearestWithinTwoLetters) {
     Put(EveryKindFiles);
     struct Case {
