@@ -21,6 +21,11 @@ constexpr char CtrlZ = 26;
 // The bytes that end a line's text.
 constexpr char LineStopBytes[] = {'\r', '\n', CtrlZ};
 
+FileResult TooLarge(const std::string& name, unsigned long long maxSize) {
+    return Denied("read", name, "it is larger than " + std::to_string(maxSize >> 20) +
+                                    " MiB, which no such file comes near");
+}
+
 }  // namespace
 
 TextReader::~TextReader() = default;
@@ -46,9 +51,10 @@ FileResult TextReader::Open(const Resolution& found, const std::string& shownNam
     }
     if (found.Status.Size > maxSize) {
         descriptor_.Reset();
-        return Denied("read", shownName,
-                      "it is larger than " + std::to_string(maxSize >> 20) + " MiB, which no such file comes near");
+        return TooLarge(shownName, maxSize);
     }
+    maxSize_ = maxSize;
+    readSoFar_ = 0;
     buffer_.resize(ReadChunk);
     data_ = buffer_.data();
     position_ = filled_ = 0;
@@ -81,6 +87,13 @@ bool TextReader::Fill() {
         if (count < 0) {
             failure_ = SystemFailure(errno, FileStep::Read, "read", name_);
         }
+        ended_ = true;
+        return false;
+    }
+    // A file that grows while it is read is held to the size it was let in with.
+    readSoFar_ += static_cast<unsigned long long>(count);
+    if (readSoFar_ > maxSize_) {
+        failure_ = TooLarge(name_, maxSize_);
         ended_ = true;
         return false;
     }

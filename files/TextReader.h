@@ -31,7 +31,8 @@ public:
     // The file of that name, found by Resolve (a link the rule refuses is
     // access denied, 5), never opened unless it is a plain file.
     FileResult Open(const std::string& name);
-    // The plain file a resolution found; one larger than maxSize is refused (5).
+    // The plain file a resolution found; one larger than maxSize is refused
+    // (5), and so is its reading once it has grown beyond maxSize since.
     FileResult Open(const Resolution& found, const std::string& shownName,
                     unsigned long long maxSize = ~0ull);
     // Reads these bytes as the whole file; they must outlive the reading.
@@ -56,6 +57,8 @@ private:
     const char* data_ = nullptr;  // buffer_, or the bytes in memory
     std::size_t position_ = 0;
     std::size_t filled_ = 0;
+    unsigned long long maxSize_ = ~0ull;
+    unsigned long long readSoFar_ = 0;
     bool ended_ = false;
     const char* nextStops_[3] = {};  // the next CR, LF and Ctrl-Z found in the chunk, or its end
     FileResult failure_;

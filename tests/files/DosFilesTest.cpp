@@ -244,6 +244,20 @@ TEST_F(DosFiles, OpeningForReadingFailsWithTheUsersErrorNumbers) {
     }
 }
 
+// The size a file is let in with holds while it is read: one that grows
+// beyond it since stops the reading with 5, as if it had been that large.
+TEST_F(DosFiles, AFileThatGrowsPastItsLimitWhileReadStopsTheReading) {
+    WriteFile("Startup.bbs", "COMPORT 1\r\n");
+    files::TextReader reader;
+    ASSERT_FALSE(reader.Open(files::Resolve("Startup.bbs", "open"), "Startup.bbs", 64).Failed());
+    WriteFile("Startup.bbs", "COMPORT 1\r\n" + std::string(100, 'x') + "\r\n");
+    std::string line;
+    while (reader.ReadLine(line)) {
+    }
+    EXPECT_EQ(reader.Failure().ErrorNumber, 5);
+    EXPECT_NE(reader.Failure().Detail.find("larger than"), std::string::npos) << reader.Failure().Detail;
+}
+
 TEST_F(DosFiles, TooManyOpenFilesIsFour) {
     WriteFile("Vnconfig.dat", "x");
     rlimit saved{};
