@@ -22,6 +22,11 @@
 
 namespace {
 
+// A save of the file of that name, located as an edit locates it.
+std::optional<std::string> SaveAs(const options::OptionTable& table, const std::string& name) {
+    return options::WriteStartupFile(table, options::LocateStartupFile(name));
+}
+
 namespace fs = std::filesystem;
 
 constexpr int CatalogueSize = 501;
@@ -126,7 +131,7 @@ void WriteStartup(benchmark::State& state)
     }
     const std::string name = "Written.bbs";
     std::ofstream(name, std::ios::binary) << "";
-    for (auto _ : state) benchmark::DoNotOptimize(options::WriteStartupFile(table, name));
+    for (auto _ : state) benchmark::DoNotOptimize(SaveAs(table, name));
     state.SetItemsProcessed(state.iterations() * CatalogueSize);
 }
 

@@ -80,8 +80,6 @@ int ReadStartupBytes(OptionTable& table, const StartupNameIndex& index, std::str
 // when an old startup file was kept as the backup, nothing when there was
 // none to keep.
 std::optional<std::string> WriteStartupFile(const OptionTable& table, const files::StartupLocation& location);
-// The same for a name: located, and refused as an edit would be.
-std::optional<std::string> WriteStartupFile(const OptionTable& table, const std::string& startupFileName);
 
 // The line for standard error after a save that dropped lines of the old
 // file, naming the backup that holds them.

@@ -22,10 +22,6 @@ std::optional<std::string> WriteStartupFile(const OptionTable& table, const file
     return files::SaveStartupFile(location, bytes);
 }
 
-std::optional<std::string> WriteStartupFile(const OptionTable& table, const std::string& startupFileName) {
-    return WriteStartupFile(table, LocateStartupFile(startupFileName));
-}
-
 files::StartupLocation LocateStartupFile(const std::string& startupFileName) {
     return files::LocateStartupFile(startupFileName, CatalogueFileName);
 }

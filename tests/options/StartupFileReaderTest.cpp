@@ -13,6 +13,11 @@
 
 namespace {
 
+// A save of the file of that name, located as an edit locates it.
+std::optional<std::string> SaveAs(const options::OptionTable& table, const std::string& name) {
+    return options::WriteStartupFile(table, options::LocateStartupFile(name));
+}
+
 namespace fs = std::filesystem;
 using options::OptionEntry;
 using options::OptionTable;
@@ -210,7 +215,7 @@ TEST_F(StartupReader, ReadsBackWhatTheWriterWrote) {
         }
 
         fs::remove("Startup.bbs");
-        options::WriteStartupFile(edited, "Startup.bbs");
+        SaveAs(edited, "Startup.bbs");
         OptionTable readBack = defaults;
         options::ReadStartupFile(readBack, "Startup.bbs");
         EXPECT_EQ(Values(readBack), Values(edited));

@@ -11,6 +11,11 @@
 
 namespace {
 
+// A save of the file of that name, located as an edit locates it.
+std::optional<std::string> SaveAs(const options::OptionTable& table, const std::string& name) {
+    return options::WriteStartupFile(table, options::LocateStartupFile(name));
+}
+
 namespace fs = std::filesystem;
 using files::HaltPlace;
 using options::OptionTable;
@@ -55,7 +60,7 @@ TEST_F(StartupWriter, WritesTheNonDefaultSettingsInCatalogueOrder) {
         table[1].Value = c.Aliases;
         table[2].Value = c.Nodes;
 
-        EXPECT_TRUE(options::WriteStartupFile(table, "Startup.bbs"));
+        EXPECT_TRUE(SaveAs(table, "Startup.bbs"));
 
         EXPECT_EQ(ReadFile("Startup.bbs"), c.Written);
         EXPECT_EQ(ReadFile("Startup.bak"), OldStartup);
@@ -64,7 +69,7 @@ TEST_F(StartupWriter, WritesTheNonDefaultSettingsInCatalogueOrder) {
 
 TEST_F(StartupWriter, AnEmptyCatalogueWritesAnEmptyFile) {
     WriteFile("Startup.bbs", OldStartup);
-    EXPECT_TRUE(options::WriteStartupFile(OptionTable{}, "Startup.bbs"));
+    EXPECT_TRUE(SaveAs(OptionTable{}, "Startup.bbs"));
     EXPECT_EQ(ReadFile("Startup.bbs"), "");
     EXPECT_EQ(ReadFile("Startup.bak"), OldStartup);
 }
@@ -76,7 +81,7 @@ TEST_F(StartupWriter, ReplacesAnOldBackupInAnyLetterCase) {
         WriteFile("Startup.bbs", OldStartup);
         WriteFile(oldBackup, "an older backup\r\n");
 
-        EXPECT_TRUE(options::WriteStartupFile(SampleTable(), "Startup.bbs"));
+        EXPECT_TRUE(SaveAs(SampleTable(), "Startup.bbs"));
 
         EXPECT_EQ(ReadFile(oldBackup), OldStartup);
         EXPECT_EQ(Exists("Startup.bak") + Exists("startup.bak") + Exists("STARTUP.BAK"), 1);
@@ -97,7 +102,7 @@ TEST_F(StartupWriter, KeepsTheSpellingOfTheFilesOnDisk) {
         OptionTable table = SampleTable();
         table[1].Value = 1;
 
-        EXPECT_TRUE(options::WriteStartupFile(table, c.Name));
+        EXPECT_TRUE(SaveAs(table, c.Name));
 
         // The backup lands in the current directory.
         EXPECT_EQ(ReadFile("Startup.bak"), OldStartup);
@@ -116,7 +121,7 @@ TEST_F(StartupWriter, LeavesAFileThatDiffersOnlyInLetterCase) {
     OptionTable table = SampleTable();
     table[1].Value = 1;
 
-    EXPECT_TRUE(options::WriteStartupFile(table, "Startup.bbs"));
+    EXPECT_TRUE(SaveAs(table, "Startup.bbs"));
 
     EXPECT_EQ(ReadFile("Startup.bak"), OldStartup);
     EXPECT_EQ(ReadFile("Startup.bbs"), "ALIASES\r\n");
@@ -129,7 +134,7 @@ TEST_F(StartupWriter, TwoBackupsInOtherLettersStopTheSaveBeforeADelete) {
     WriteFile("startup.bak", "one backup\r\n");
     WriteFile("STARTUP.BAK", "another backup\r\n");
 
-    const auto halt = HaltOf([] { options::WriteStartupFile(SampleTable(), "Startup.bbs"); });
+    const auto halt = HaltOf([] { SaveAs(SampleTable(), "Startup.bbs"); });
 
     ASSERT_TRUE(halt);
     EXPECT_EQ(halt->ErrorNumber, 5);
@@ -144,7 +149,7 @@ TEST_F(StartupWriter, WithoutAnOldFileCreatesItAndLeavesTheBackup) {
     OptionTable table = SampleTable();
     table[0].Value = 0;
 
-    EXPECT_FALSE(options::WriteStartupFile(table, "Startup.bbs"));
+    EXPECT_FALSE(SaveAs(table, "Startup.bbs"));
 
     EXPECT_EQ(ReadFile("Startup.bbs"), "ASKPHONE\r\n");
     EXPECT_EQ(ReadFile("startup.bak"), "an older backup\r\n");
@@ -158,7 +163,7 @@ TEST_F(StartupWriter, AReadOnlyBackupStopsTheSaveAtTheRename) {
         WriteFile(oldBackup, "an older backup\r\n");
         MakeReadOnly(oldBackup);
 
-        const auto halt = HaltOf([] { options::WriteStartupFile(SampleTable(), "Startup.bbs"); });
+        const auto halt = HaltOf([] { SaveAs(SampleTable(), "Startup.bbs"); });
 
         ASSERT_TRUE(halt);
         EXPECT_EQ(halt->ErrorNumber, 5);
@@ -176,7 +181,7 @@ TEST_F(StartupWriter, AReadOnlyStartupFileIsNotRenamed) {
     MakeReadOnly("Startup.bbs");
     WriteFile("startup.bak", "an older backup\r\n");
 
-    const auto halt = HaltOf([] { options::WriteStartupFile(SampleTable(), "Startup.bbs"); });
+    const auto halt = HaltOf([] { SaveAs(SampleTable(), "Startup.bbs"); });
 
     ASSERT_TRUE(halt);
     EXPECT_EQ(halt->ErrorNumber, 5);
@@ -188,7 +193,7 @@ TEST_F(StartupWriter, AReadOnlyStartupFileIsNotRenamed) {
 TEST_F(StartupWriter, AStartupFileNamedLikeTheBackupIsNotDeleted) {
     WriteFile("STARTUP.BAK", OldStartup);
 
-    const auto halt = HaltOf([] { options::WriteStartupFile(SampleTable(), "startup.bak"); });
+    const auto halt = HaltOf([] { SaveAs(SampleTable(), "startup.bak"); });
 
     ASSERT_TRUE(halt);
     EXPECT_EQ(halt->ErrorNumber, 5);
@@ -197,7 +202,7 @@ TEST_F(StartupWriter, AStartupFileNamedLikeTheBackupIsNotDeleted) {
 }
 
 TEST_F(StartupWriter, AMissingDirectoryStopsTheSaveAtTheCreate) {
-    const auto halt = HaltOf([] { options::WriteStartupFile(SampleTable(), "nodir/Startup.bbs"); });
+    const auto halt = HaltOf([] { SaveAs(SampleTable(), "nodir/Startup.bbs"); });
 
     ASSERT_TRUE(halt);
     EXPECT_EQ(halt->ErrorNumber, 3);
@@ -238,7 +243,7 @@ TEST_F(StartupWriter, AFullDiskStopsTheSaveAtTheWrite) {
     std::optional<files::IoHalt> halt;
     {
         const FileSizeLimit limit(12);
-        halt = HaltOf([&] { options::WriteStartupFile(table, "Startup.bbs"); });
+        halt = HaltOf([&] { SaveAs(table, "Startup.bbs"); });
     }
 
     ASSERT_TRUE(halt);
