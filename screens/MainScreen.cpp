@@ -17,23 +17,30 @@ constexpr std::size_t TitleRowWidth = 78;
 constexpr int OptionsLowerFrameRow = 20;
 constexpr std::string_view KeysLegend = " ? Help  / Find ";
 
-// A name shown whole when it fits in room, else its end after "...".
+// A name as the file layer prints it, whole when it fits in room, else its
+// end after "..."; the cut never splits an escaped byte.
 std::string NameEnd(std::string_view name, std::size_t room) {
-    if (name.size() <= room) return std::string(name);
+    std::string shown = files::PrintableName(name);
+    if (shown.size() <= room) return shown;
     constexpr std::string_view cut = "...";
-    room = std::max(room, cut.size() + 1);
-    return std::string(cut) + std::string(name.substr(name.size() - (room - cut.size())));
+    const std::size_t endRoom = std::max(room, cut.size() + 1) - cut.size();
+    std::size_t start = name.size();
+    for (std::size_t width = 0; start > 0; --start) {
+        width += files::PrintableName(name.substr(start - 1, 1)).size();
+        if (width > endRoom) break;
+    }
+    return std::string(cut) + files::PrintableName(name.substr(start));
 }
 
 }  // namespace
 
 std::string FileInViewLine(std::string_view edited, std::string_view named, NamedFile how) {
+    if (how == NamedFile::Used) return "Editing " + NameEnd(edited, TitleRowWidth - 8);
     const std::string shownEdited = files::PrintableName(edited);
-    if (how == NamedFile::Used) return "Editing " + NameEnd(shownEdited, TitleRowWidth - 8);
     const std::string rest =
         std::string(how == NamedFile::NotFound ? " not found" : " is read-only") + ": editing " + shownEdited;
     const std::size_t room = TitleRowWidth > rest.size() ? TitleRowWidth - rest.size() : 0;
-    return NameEnd(files::PrintableName(named), room) + rest;
+    return NameEnd(named, room) + rest;
 }
 
 void ShowFileInView(textui::TextUi& ui, std::string_view line) {

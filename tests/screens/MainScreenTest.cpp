@@ -87,6 +87,8 @@ TEST_F(MainScreen, TitleRowShowsTheFileInView) {
          "..." + std::string(40, 'n') + ".BBS not found: editing Startup.BBs"},
         // Control bytes as the file layer prints them.
         {"a\x9b" "b\\c", "a\x9b" "b\\c", screens::NamedFile::Used, "Editing a\\233b\\\\c"},
+        // A cut that would fall inside an escaped byte leaves the whole byte out.
+        {longName + "\x7f" + std::string(65, 'x'), "", screens::NamedFile::Used, "Editing ..." + std::string(65, 'x')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Line);
