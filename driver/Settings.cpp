@@ -21,36 +21,6 @@ namespace driver {
 
 namespace {
 
-bool HasValue(const options::OptionEntry& entry) {
-    return options::KindOf(entry.Kind) != options::ValueKind::None;
-}
-
-// A name that a listed NAME=VALUE cannot give back: an empty one (a startup
-// line of it would name no option), one with a NUL byte (no argument holds
-// one), one with "=" (a reader of the list splits the line at its first "=").
-bool UnreachableName(const std::string& name) {
-    return name.empty() || name.find('\0') != std::string::npos || name.find('=') != std::string::npos;
-}
-
-// The entry a keyword names: the first switch or number option of that Name,
-// compared whole after the editor's upper-casing. Null when there is none.
-const options::OptionEntry* FindOption(const options::OptionTable& table, const std::string& keyword) {
-    const std::optional<std::string> cp437 = text::Utf8ToCp437(keyword);
-    if (!cp437 || cp437->empty()) return nullptr;
-    const std::string name = text::UpperCaseText(*cp437);
-    for (const auto& entry : table.Entries) {
-        if (HasValue(entry) && entry.Name == name) return &entry;
-    }
-    return nullptr;
-}
-
-// The entries a keyword can name: a later option of an earlier one's Name is
-// out of reach of every keyword, as of every line of the startup file.
-bool Reachable(const options::OptionTable& table, const options::OptionEntry& entry) {
-    return HasValue(entry) && !UnreachableName(entry.Name) &&
-           FindOption(table, text::Cp437ToUtf8(entry.Name)) == &entry;
-}
-
 // Letters to change, add, drop or swap to turn one text into the other.
 std::size_t EditDistance(std::string_view a, std::string_view b) {
     std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
@@ -78,7 +48,7 @@ const options::OptionEntry* NearMiss(const options::OptionTable& table, const st
     const options::OptionEntry* nearest = nullptr;
     std::size_t nearestDistance = MostLettersApart + 1;
     for (const options::OptionEntry& entry : table.Entries) {
-        if (!Reachable(table, entry)) continue;
+        if (!options::KeywordReaches(table, entry)) continue;
         const std::size_t distance = EditDistance(typed, entry.Name);
         if (distance < nearestDistance && distance < std::max(typed.size(), entry.Name.size())) {
             nearest = &entry;
@@ -89,7 +59,7 @@ const options::OptionEntry* NearMiss(const options::OptionTable& table, const st
 }
 
 const options::OptionEntry& NamedOption(const options::OptionTable& table, const std::string& keyword) {
-    const options::OptionEntry* entry = FindOption(table, keyword);
+    const options::OptionEntry* entry = options::FindByKeyword(table, keyword);
     if (entry != nullptr) return *entry;
     if (const options::OptionEntry* near = NearMiss(table, keyword)) {
         throw UsageError{"no option " + keyword + " (did you mean " + text::Cp437ToUtf8(near->Name) + "?)"};
@@ -202,13 +172,13 @@ void ListSettings(const std::vector<std::string>& words, Ending& ending) {
     ReadSettings(table, startupFileName, ending);
     for (std::size_t i = 0; i < table.Entries.size(); ++i) {
         const options::OptionEntry& entry = table.Entries[i];
-        if (HasValue(entry) && UnreachableName(entry.Name)) {
+        if (options::KindOf(entry.Kind) != options::ValueKind::None && options::NameOutOfReach(entry.Name)) {
             ending.Err += "vnconfig: " + std::string(options::CatalogueFileName) + " line " +
                           std::to_string(catalogueLines[i]) +
                           ": a name that is empty or holds a NUL or = cannot be given back; not listed\n";
         }
         // Listing an entry no keyword reaches would set another when the list is given back.
-        if (!Reachable(table, entry)) continue;
+        if (!options::KeywordReaches(table, entry)) continue;
         ending.Out += text::Cp437ToUtf8(entry.Name) + '=' + options::PlainValueText(entry) + '\n';
     }
 }
@@ -248,7 +218,7 @@ void SetSettings(const std::vector<std::string>& words, Ending& ending) {
 
     options::OptionTable table;
     options::LoadOptionCatalogue(table);
-    if (lastWord && FindOption(table, *lastWord) != nullptr) {
+    if (lastWord && options::FindByKeyword(table, *lastWord) != nullptr) {
         throw UsageError{*lastWord + ": an assignment is KEYWORD=VALUE"};
     }
     // Every assignment is checked before anything is read or written.

@@ -1,5 +1,8 @@
 #include "options/OptionKind.h"
 
+#include <optional>
+
+#include "text/Cp437.h"
 #include "text/Text.h"
 
 namespace options {
@@ -131,6 +134,25 @@ std::string ValueText(const OptionEntry& entry) {
         break;
     }
     return {};
+}
+
+const OptionEntry* FindByKeyword(const OptionTable& table, const std::string& keyword) {
+    const std::optional<std::string> cp437 = text::Utf8ToCp437(keyword);
+    if (!cp437 || cp437->empty()) return nullptr;
+    const std::string name = text::UpperCaseText(*cp437);
+    for (const auto& entry : table.Entries) {
+        if (KindOf(entry.Kind) != ValueKind::None && entry.Name == name) return &entry;
+    }
+    return nullptr;
+}
+
+bool NameOutOfReach(const std::string& name) {
+    return name.empty() || name.find('\0') != std::string::npos || name.find('=') != std::string::npos;
+}
+
+bool KeywordReaches(const OptionTable& table, const OptionEntry& entry) {
+    return KindOf(entry.Kind) != ValueKind::None && !NameOutOfReach(entry.Name) &&
+           FindByKeyword(table, text::Cp437ToUtf8(entry.Name)) == &entry;
 }
 
 }  // namespace options

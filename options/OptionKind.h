@@ -48,6 +48,20 @@ struct TypedNumber {
 // is refused. The startup file's reader keeps its own low-16-bit rule.
 TypedNumber CheckTypedNumber(std::string_view text);
 
+// The entry a keyword names on the command line: the first switch or number
+// option of that Name, compared whole after the upper-casing, the keyword
+// being UTF-8 as typed. Null when there is none.
+const OptionEntry* FindByKeyword(const OptionTable& table, const std::string& keyword);
+
+// A name that a listed NAME=VALUE cannot give back: an empty one (a startup
+// line of it would name no option), one with a NUL byte (no argument holds
+// one), one with "=" (a reader of the list splits the line at its first "=").
+bool NameOutOfReach(const std::string& name);
+
+// Whether a keyword names this entry: a later option of an earlier one's Name
+// is out of reach of every keyword, as of every line of the startup file.
+bool KeywordReaches(const OptionTable& table, const OptionEntry& entry);
+
 // A switch flips between on and off; other entries stay as they are.
 void ToggleSwitch(OptionEntry& entry);
 

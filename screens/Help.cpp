@@ -21,7 +21,10 @@ constexpr std::string_view KeyLines[] = {
     "Number window: Enter alone is Default; ESC on an empty line keeps the value",
 };
 
-std::string Takes(const options::OptionEntry& entry) {
+std::string Takes(const options::OptionTable& table, const options::OptionEntry& entry) {
+    if (options::KindOf(entry.Kind) != options::ValueKind::None && !options::KeywordReaches(table, entry)) {
+        return "--set cannot name it";
+    }
     switch (options::KindOf(entry.Kind)) {
     case options::ValueKind::Switch:
         return "Yes/No";
@@ -45,7 +48,7 @@ std::vector<std::string> HelpLines(const options::OptionTable& table, std::int16
     for (int i = first; i <= last; ++i) width = std::max(width, table[i].Name.size());
     for (int i = first; i <= last; ++i) {
         std::string line(1, static_cast<char>('A' + i - first));
-        line += "  " + table[i].Name + std::string(width - table[i].Name.size(), ' ') + "  " + Takes(table[i]);
+        line += "  " + table[i].Name + std::string(width - table[i].Name.size(), ' ') + "  " + Takes(table, table[i]);
         lines.push_back(line.substr(0, HelpWidth));
     }
     return lines;

@@ -19,6 +19,11 @@ TEST_F(Help, ShowsTheKeysAndWhatSetTakesForEachLineOfThePage) {
     EXPECT_EQ(lines[8], "A  NODES        -32768 to 32767");
     EXPECT_EQ(lines[9], "B  USERRECORDS  -32768 to 32767");
     EXPECT_EQ(lines[10], "C  REMARK       no value to set");
+    // What no keyword names: a later option of an earlier one's name, a name with "=".
+    table.Entries.push_back({"NODES", "Nodes again", 'N', 0});
+    table.Entries.push_back({"A=B", "An odd name", '#', 0});
+    EXPECT_EQ(screens::HelpLines(table, 1)[11], "D  NODES        --set cannot name it");
+    EXPECT_EQ(screens::HelpLines(table, 1)[12], "E  A=B          --set cannot name it");
     EXPECT_EQ(screens::HelpLines(table, 0)[8], "A  OPT1   Yes/No");  // as wide as OPT10
     EXPECT_EQ(screens::HelpLines(table, 0).size(), 22u);  // a full page fills the window
     for (const std::string& line : screens::HelpLines(table, 0)) EXPECT_LE(line.size(), 76u) << line;
