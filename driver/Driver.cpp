@@ -3,10 +3,11 @@
 #include <utility>
 
 #include "driver/CommandLine.h"
+#include "driver/Places.h"
 #include "driver/Save.h"
 #include "driver/Session.h"
-#include "files/IoHalt.h"
 #include "files/StartupLocation.h"
+#include "halt/Halt.h"
 #include "options/OptionCatalogue.h"
 #include "options/StartupFile.h"
 #include "screens/ConsoleCheck.h"
@@ -25,7 +26,7 @@ constexpr const char* SaveQuestion = "   There were changes made. Save them? (Y/
 void WriteClosingLine(Session& session, Ending& ending, const std::string& line) {
     const std::string text = line + "\r\n";
     ending.Out += text;
-    screens::CheckedWrite(session.Ui, text, files::HaltPlace::ClosingLineWrite);
+    screens::CheckedWrite(session.Ui, text, places::ClosingLineWrite);
 }
 
 // The name the run edits, and what became of a name given on the command line.

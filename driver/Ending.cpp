@@ -6,11 +6,12 @@
 #include <ostream>
 #include <string_view>
 
+#include "driver/Places.h"
 #include "driver/Save.h"
-#include "files/IoHalt.h"
 #include "files/EditLock.h"
-#include "files/PrintableName.h"
+#include "halt/Halt.h"
 #include "options/OptionCatalogue.h"
+#include "text/PrintableName.h"
 #include "textui/Errors.h"
 
 namespace driver {
@@ -49,7 +50,7 @@ std::string ShownAsTyped(std::string_view line) {
             shown += line.substr(0, length);
         } else {
             length = 1;
-            shown += files::PrintableName(line.substr(0, 1));
+            shown += text::PrintableName(line.substr(0, 1));
         }
         line.remove_prefix(length);
     }
@@ -57,12 +58,12 @@ std::string ShownAsTyped(std::string_view line) {
 }
 
 // The halt line, then its reason on a line of its own.
-void AddHalt(Ending& ending, const files::IoHalt& halt, HaltLineTo haltLineTo) {
+void AddHalt(Ending& ending, const halt::IoHalt& halt, HaltLineTo haltLineTo) {
     ending.ExitCode = halt.ErrorNumber;
     if (haltLineTo == HaltLineTo::StandardOutput) {
-        ending.Out += files::HaltLine(halt) + "\r\n";
+        ending.Out += halt::HaltLine(halt) + "\r\n";
     } else {
-        ending.Err += files::HaltLine(halt) + "\n";
+        ending.Err += halt::HaltLine(halt) + "\n";
     }
     ending.Err += Prefix + halt.Detail + "\n";
 }
@@ -101,7 +102,7 @@ Ending RunToEnd(HaltLineTo haltLineTo, const std::function<void(Ending&)>& body)
     } catch (const files::EditorBusy& busy) {
         ending.ExitCode = ExitEditorBusy;
         ending.Err += EditorBusyLine(busy) + "\n";
-    } catch (const files::IoHalt& halt) {
+    } catch (const halt::IoHalt& halt) {
         AddHalt(ending, halt, haltLineTo);
     } catch (const options::CatalogueTooLarge& tooLarge) {
         ending.ExitCode = ExitCatalogueTooLarge;
@@ -126,7 +127,7 @@ int Finish(const Ending& ending, ClosedPipe closedPipe, std::ostream& out, std::
     }
     if (!out && finished.ExitCode == 0) {
         AddHalt(finished,
-                {files::DiskFull, files::HaltPlace::ClosingLineWrite, "standard output could not be written"},
+                {halt::DiskFull, places::ClosingLineWrite, "standard output could not be written"},
                 HaltLineTo::StandardError);
     }
     if (!finished.Err.empty()) err << finished.Err << std::flush;

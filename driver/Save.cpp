@@ -4,7 +4,7 @@
 
 #include <ctime>
 
-#include "files/PrintableName.h"
+#include "text/PrintableName.h"
 
 namespace driver {
 
@@ -66,7 +66,7 @@ SavedFile SaveStartupFile(const options::OptionTable& table, options::StartupFil
         saved.EndSignal = held.TakeUnhandled();
     }
     if (oldFileKept) {
-        saved.ClosingLines.push_back("Old " + files::PrintableName(startupFile.Location().Name) +
+        saved.ClosingLines.push_back("Old " + text::PrintableName(startupFile.Location().Name) +
                                      " renamed to startup.bak");
     }
     saved.ClosingLines.push_back("Startup file UPDATED!");

@@ -21,7 +21,7 @@ struct SavedFile {
 // Ctrl+C: they wait until the save is complete. One that a handler takes
 // (the editor's) is left to it; one that would end the process at once
 // (--set's) is taken and given back in EndSignal, so that the run can print
-// its closing lines first and then end by it. Throws files::IoHalt where a
+// its closing lines first and then end by it. Throws halt::IoHalt where a
 // step fails.
 SavedFile SaveStartupFile(const options::OptionTable& table, options::StartupFileEdit& startupFile);
 

@@ -7,14 +7,15 @@
 
 #include "driver/CommandLine.h"
 #include "driver/Save.h"
-#include "files/PrintableName.h"
+#include "files/Places.h"
 #include "files/Resolution.h"
 #include "files/StartupLocation.h"
 #include "options/OptionCatalogue.h"
 #include "options/OptionKind.h"
 #include "options/StartupFile.h"
-#include "text/Text.h"
 #include "text/Cp437.h"
+#include "text/PrintableName.h"
+#include "text/Text.h"
 #include "textui/Errors.h"
 
 namespace driver {
@@ -72,7 +73,7 @@ const options::OptionEntry& NamedOption(const options::OptionTable& table, const
 void SayUnkeptLines(const std::string& startupFileName, const options::OptionTable& table,
                     const std::vector<options::UnkeptLine>& unkept, Ending& ending) {
     for (const options::UnkeptLine& line : unkept) {
-        std::string said = "vnconfig: " + files::PrintableName(startupFileName) + " line " +
+        std::string said = "vnconfig: " + text::PrintableName(startupFileName) + " line " +
                            std::to_string(line.LineNumber) + ": " + text::Cp437ToUtf8(line.Text);
         if (line.Why == options::UnkeptLine::Reason::NamesNoOption) {
             said += " names no option";
@@ -102,7 +103,7 @@ files::Resolution NamedStartupFile(const std::string& name, bool forWriting) {
                          " characters"};
     }
     files::Resolution found = files::Resolve(name, "edit");
-    files::CheckFileStep(found.Refused, files::HaltPlace::StartupLink);
+    files::CheckFileStep(found.Refused, files::places::StartupLink);
     const auto mustExist = [&name](const std::string& reason) {
         return UsageError{"Cannot open " + name + ": " + reason +
                           "; a named startup file must exist (an empty one starts a new node)"};

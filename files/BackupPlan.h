@@ -40,7 +40,7 @@ struct BackupPlan {
     bool ReplaceBackup = false;  // an older backup gives way once the new one is in place
     // Why the save must not start at all, and where it halts; nothing when it may.
     FileResult Refused;
-    HaltPlace RefusedAt{};
+    halt::HaltPlace RefusedAt{};
 };
 
 // The first refusal wins, in this order: the old file named as its own

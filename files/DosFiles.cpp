@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <system_error>
 
-#include "files/PrintableName.h"
 #include "files/SystemCalls.h"
+#include "text/PrintableName.h"
 
 namespace files {
 namespace {
@@ -23,15 +23,15 @@ struct ErrorMapping {
 
 // ENOENT (2 or 3) and ENOSPC/EDQUOT (5 or 101) depend on the step; see DosErrorNumber.
 constexpr ErrorMapping ErrorTable[] = {
-    {ENOTDIR, PathNotFound}, {ENAMETOOLONG, PathNotFound}, {ELOOP, PathNotFound},
-    {EMFILE, TooManyOpenFiles}, {ENFILE, TooManyOpenFiles},
-    {EACCES, AccessDenied}, {EPERM, AccessDenied}, {EEXIST, AccessDenied},
-    {EISDIR, AccessDenied}, {EBUSY, AccessDenied}, {ETXTBSY, AccessDenied},
-    {EXDEV, NotSameDevice},
-    {ENOSPC, DiskFull}, {EDQUOT, DiskFull}, {EFBIG, DiskFull},
-    {EROFS, WriteProtected},
-    {ENXIO, DriveNotReady}, {ENODEV, DriveNotReady}, {ENOMEDIUM, DriveNotReady},
-    {EIO, GeneralFailure},
+    {ENOTDIR, halt::PathNotFound}, {ENAMETOOLONG, halt::PathNotFound}, {ELOOP, halt::PathNotFound},
+    {EMFILE, halt::TooManyOpenFiles}, {ENFILE, halt::TooManyOpenFiles},
+    {EACCES, halt::AccessDenied}, {EPERM, halt::AccessDenied}, {EEXIST, halt::AccessDenied},
+    {EISDIR, halt::AccessDenied}, {EBUSY, halt::AccessDenied}, {ETXTBSY, halt::AccessDenied},
+    {EXDEV, halt::NotSameDevice},
+    {ENOSPC, halt::DiskFull}, {EDQUOT, halt::DiskFull}, {EFBIG, halt::DiskFull},
+    {EROFS, halt::WriteProtected},
+    {ENXIO, halt::DriveNotReady}, {ENODEV, halt::DriveNotReady}, {ENOMEDIUM, halt::DriveNotReady},
+    {EIO, halt::GeneralFailure},
 };
 
 // The flags a file system keeps beside the mode: immutable, append-only.
@@ -112,12 +112,12 @@ void Handle::Reset(int descriptor) {
 
 FileResult SystemFailure(int systemError, FileStep step, std::string_view verb, std::string_view object) {
     return {DosErrorNumber(systemError, step),
-            "Cannot " + std::string(verb) + " " + PrintableName(object) + ": " +
+            "Cannot " + std::string(verb) + " " + text::PrintableName(object) + ": " +
                 std::error_code(systemError, std::generic_category()).message()};
 }
 
 FileResult Denied(std::string_view verb, std::string_view object, std::string_view reason) {
-    return {AccessDenied, "Cannot " + std::string(verb) + " " + PrintableName(object) + ": " + std::string(reason)};
+    return {halt::AccessDenied, "Cannot " + std::string(verb) + " " + text::PrintableName(object) + ": " + std::string(reason)};
 }
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
@@ -189,23 +189,23 @@ FileResult OpenRegularFile(const Handle& file, const Handle& directory, const st
 
 int DosErrorNumber(int systemError, FileStep step, bool directoryThere) {
     if (systemError == ENOENT) {
-        return directoryThere ? FileNotFound : PathNotFound;
+        return directoryThere ? halt::FileNotFound : halt::PathNotFound;
     }
     // Out of room for a directory entry is a denied access, out of room for data a full disk.
     if ((systemError == ENOSPC || systemError == EDQUOT) && (step == FileStep::Create || step == FileStep::Rename)) {
-        return AccessDenied;
+        return halt::AccessDenied;
     }
     for (const ErrorMapping& mapping : ErrorTable) {
         if (mapping.SystemError == systemError) {
             return mapping.ErrorNumber;
         }
     }
-    return GeneralFailure;
+    return halt::GeneralFailure;
 }
 
-void CheckFileStep(const FileResult& result, HaltPlace place) {
+void CheckFileStep(const FileResult& result, halt::HaltPlace place) {
     if (result.Failed()) {
-        throw IoHalt{result.ErrorNumber, place, result.Detail};
+        throw halt::IoHalt{result.ErrorNumber, place, result.Detail};
     }
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "files/IoHalt.h"
+#include "halt/Halt.h"
 
 namespace files {
 
@@ -18,8 +18,8 @@ struct FileResult {
     bool Failed() const { return ErrorNumber != 0; }
 };
 
-// Throws IoHalt at that place when the step failed.
-void CheckFileStep(const FileResult& result, HaltPlace place);
+// Throws halt::IoHalt at that place when the step failed.
+void CheckFileStep(const FileResult& result, halt::HaltPlace place);
 
 enum class FileStep { Open, Create, Read, Write, Flush, Close, Delete, Rename };
 

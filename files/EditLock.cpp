@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <climits>
 
-#include "files/PrintableName.h"
+#include "text/PrintableName.h"
 
 namespace files {
 namespace {
@@ -14,10 +14,10 @@ namespace {
 // The directory as a person would find it again: "." is where the run was started.
 std::string Shown(const std::string& directory) {
     if (directory != ".") {
-        return PrintableName(directory);
+        return text::PrintableName(directory);
     }
     char here[PATH_MAX];
-    return ::getcwd(here, sizeof here) != nullptr ? PrintableName(here) : directory;
+    return ::getcwd(here, sizeof here) != nullptr ? text::PrintableName(here) : directory;
 }
 
 }  // namespace

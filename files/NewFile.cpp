@@ -10,8 +10,9 @@
 #include <cerrno>
 #include <vector>
 
-#include "files/PrintableName.h"
+#include "files/Places.h"
 #include "files/SystemCalls.h"
+#include "text/PrintableName.h"
 
 namespace files {
 namespace {
@@ -145,7 +146,7 @@ FileResult NewFile::Write(std::string_view bytes) {
             return SystemFailure(errno, FileStep::Write, "write", shownName_);
         }
         if (count == 0) {
-            return {DiskFull, "Cannot write " + PrintableName(shownName_) + ": the disk took no more bytes"};
+            return {halt::DiskFull, "Cannot write " + text::PrintableName(shownName_) + ": the disk took no more bytes"};
         }
         written += static_cast<std::size_t>(count);
     }
@@ -227,19 +228,19 @@ FileResult NewFile::Commit(const std::string& entry, const EntryStatus* expected
 }
 
 void WriteNewFile(NewFile& file, const Handle& directory, const std::string& shownName, std::string_view bytes,
-                  const EntryStatus* old, std::optional<HaltPlace> everyStepAt) {
-    const auto at = [&](HaltPlace place) { return everyStepAt.value_or(place); };
+                  const EntryStatus* old, std::optional<halt::HaltPlace> everyStepAt) {
+    const auto at = [&](halt::HaltPlace place) { return everyStepAt.value_or(place); };
     for (const bool named : {false, true}) {
-        CheckFileStep(file.Create(directory, shownName, named), at(HaltPlace::StartupCreate));
-        CheckFileStep(file.Write(bytes), at(HaltPlace::StartupWrite));
-        CheckFileStep(file.TakeOver(old), at(HaltPlace::StartupCreate));
-        CheckFileStep(file.Flush(), at(HaltPlace::StartupFlush));
+        CheckFileStep(file.Create(directory, shownName, named), at(places::StartupCreate));
+        CheckFileStep(file.Write(bytes), at(places::StartupWrite));
+        CheckFileStep(file.TakeOver(old), at(places::StartupCreate));
+        CheckFileStep(file.Flush(), at(places::StartupFlush));
         const FileResult closed = file.Close();
         // Without hard links an unnamed file cannot be given a name: made again with one.
         if (!named && closed.Failed() && file.LinksUnsupported()) {
             continue;
         }
-        CheckFileStep(closed, at(HaltPlace::StartupClose));
+        CheckFileStep(closed, at(places::StartupClose));
         return;
     }
 }

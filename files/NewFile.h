@@ -69,7 +69,7 @@ private:
 // the pattern; unnamed first, where the file system allows it. Halts at the
 // places of the new startup file's steps, or at everyStepAt for all of them.
 void WriteNewFile(NewFile& file, const Handle& directory, const std::string& shownName, std::string_view bytes,
-                  const EntryStatus* old, std::optional<HaltPlace> everyStepAt = std::nullopt);
+                  const EntryStatus* old, std::optional<halt::HaltPlace> everyStepAt = std::nullopt);
 
 // Removes plain files of the pattern that this user owns, or owner (a save
 // gives its new file the old one's owner): what a save killed half-way left

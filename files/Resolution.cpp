@@ -9,8 +9,8 @@
 #include <climits>
 #include <vector>
 
-#include "files/PrintableName.h"
 #include "files/SystemCalls.h"
+#include "text/PrintableName.h"
 
 namespace files {
 namespace {
@@ -102,7 +102,7 @@ bool Resolution::SameAs(const Resolution& other) const {
 Resolution Resolve(const std::string& name, std::string_view verb) {
     Resolution found;
     found.Name = name;
-    const std::string shown = PrintableName(name);
+    const std::string shown = text::PrintableName(name);
     std::vector<std::string> pending;
     std::vector<PendingLink> links;
     int linksFollowed = 0;
@@ -111,10 +111,10 @@ Resolution Resolve(const std::string& name, std::string_view verb) {
     PushComponents(pending, name);
 
     const auto refuse = [&](const PendingLink& link, std::string_view why) {
-        found.Refused = {AccessDenied, "Cannot " + std::string(verb) + " " + shown + ": " +
-                                           (link.Where == name ? std::string("it") : PrintableName(link.Where)) +
+        found.Refused = {halt::AccessDenied, "Cannot " + std::string(verb) + " " + shown + ": " +
+                                           (link.Where == name ? std::string("it") : text::PrintableName(link.Where)) +
                                            " is a symbolic link of user " + std::to_string(link.Owner) + " to " +
-                                           PrintableName(link.Target) + ", " + std::string(why) +
+                                           text::PrintableName(link.Target) + ", " + std::string(why) +
                                            "; the link is not followed"};
     };
     // The links whose targets are now walked judged by what they led to.
@@ -180,7 +180,7 @@ Resolution Resolve(const std::string& name, std::string_view verb) {
         const EntryStatus status = StatusOf(handle);
         if (status.Link) {
             if (++linksFollowed > MaxLinksFollowed) {
-                found.Refused = {PathNotFound, "Cannot " + std::string(verb) + " " + shown + ": too many symbolic links"};
+                found.Refused = {halt::PathNotFound, "Cannot " + std::string(verb) + " " + shown + ": too many symbolic links"};
                 return found;
             }
             const std::string target = ReadLink(handle);

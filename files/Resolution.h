@@ -31,7 +31,7 @@ struct Resolution {
     bool Found() const { return File.Valid(); }
     bool Missing() const {
         return !Refused.Failed() &&
-               (Unreachable.ErrorNumber == FileNotFound || Unreachable.ErrorNumber == PathNotFound);
+               (Unreachable.ErrorNumber == halt::FileNotFound || Unreachable.ErrorNumber == halt::PathNotFound);
     }
     // The same directory and the same entry (or none) as other: nothing on
     // the way was swapped or moved in between.

@@ -2,7 +2,8 @@
 
 #include <utility>
 
-#include "files/PrintableName.h"
+#include "files/Places.h"
+#include "text/PrintableName.h"
 
 namespace files {
 namespace {
@@ -33,11 +34,11 @@ StartupLocation LocateStartupFile(Resolution startup, const std::string& catalog
     location.Startup = std::move(startup);
     if (location.Startup.Refused.Failed()) {
         location.Refused = location.Startup.Refused;
-        location.RefusedAt = HaltPlace::StartupLink;
+        location.RefusedAt = places::StartupLink;
     } else if (IsTheCatalogue(location, catalogueFileName)) {
         location.Refused = Denied("edit", location.Name,
                                   "it is the option catalogue " + catalogueFileName + ", not a startup file");
-        location.RefusedAt = HaltPlace::StartupIsCatalogue;
+        location.RefusedAt = places::StartupIsCatalogue;
     }
     return location;
 }

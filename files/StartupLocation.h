@@ -19,7 +19,7 @@ struct StartupLocation {
     // Why the run must not edit this file at all (a link the rule does not
     // follow, the catalogue itself), and the place of that halt.
     FileResult Refused;
-    HaltPlace RefusedAt{};
+    halt::HaltPlace RefusedAt{};
 
     // The file a save replaces, for messages: Name, or where the links on the way led.
     const std::string& Replaced() const { return Startup.Path.empty() ? Name : Startup.Path; }

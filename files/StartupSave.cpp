@@ -7,8 +7,9 @@
 #include <optional>
 
 #include "files/NewFile.h"
-#include "files/PrintableName.h"
+#include "files/Places.h"
 #include "files/SystemCalls.h"
+#include "text/PrintableName.h"
 
 namespace files {
 namespace {
@@ -95,19 +96,19 @@ std::string MakeNewBackup(const BackupSteps& steps, std::optional<TemporaryName>
             made.emplace(here, std::move(name));
             // The file looked at before, not one put in its place since.
             if (!StatusAt(here, made->Name()).SameEntry(steps.Old)) {
-                CheckFileStep(Denied("rename", renaming, TakenDuringTheSave), HaltPlace::BackupRename);
+                CheckFileStep(Denied("rename", renaming, TakenDuringTheSave), places::BackupRename);
             }
             return made->Name();
         }
         error = errno;
     }
     if (!LinksUnsupportedError(error)) {
-        CheckFileStep(SystemFailure(error, FileStep::Rename, "rename", renaming), HaltPlace::BackupRename);
+        CheckFileStep(SystemFailure(error, FileStep::Rename, "rename", renaming), places::BackupRename);
     }
     std::string bytes;
-    CheckFileStep(ReadWhole(startup, steps.Replaced, bytes), HaltPlace::BackupRename);
+    CheckFileStep(ReadWhole(startup, steps.Replaced, bytes), places::BackupRename);
     NewFile copy;
-    WriteNewFile(copy, steps.Location.Here, BackupRenameName, bytes, &steps.Old, HaltPlace::BackupRename);
+    WriteNewFile(copy, steps.Location.Here, BackupRenameName, bytes, &steps.Old, places::BackupRename);
     made.emplace(here, copy.Name());
     copy.Keep();
     return made->Name();
@@ -125,7 +126,7 @@ void MakeBackup(const BackupSteps& steps) {
         if (const int error = RenameWithoutReplacing(here, temporary, here, BackupRenameName); error != 0) {
             CheckFileStep(error == EEXIST ? Denied("rename", renaming, BackupTakenDuringTheSave)
                                           : SystemFailure(error, FileStep::Rename, "rename", renaming),
-                          HaltPlace::BackupRename);
+                          places::BackupRename);
         }
         made->PutInPlace();
         return;
@@ -137,27 +138,27 @@ void MakeBackup(const BackupSteps& steps) {
         // What came out must be the backup looked at before.
         if (!StatusAt(here, temporary).SameEntry(steps.OldBackup)) {
             exchange();
-            CheckFileStep(Denied("rename", renaming, BackupTakenDuringTheSave), HaltPlace::BackupRename);
+            CheckFileStep(Denied("rename", renaming, BackupTakenDuringTheSave), places::BackupRename);
         }
         if (Retry([&] { return ::unlinkat(here, temporary.c_str(), 0); }) != 0) {
             const int error = errno;
             exchange();  // the older backup back where it was
-            CheckFileStep(SystemFailure(error, FileStep::Delete, "delete", PrintableName(steps.BackupName)),
-                          HaltPlace::BackupDelete);
+            CheckFileStep(SystemFailure(error, FileStep::Delete, "delete", text::PrintableName(steps.BackupName)),
+                          places::BackupDelete);
         }
         made->PutInPlace();
         return;
     }
     const int error = errno;
     if (!RenameFlagUnsupportedError(error)) {
-        CheckFileStep(SystemFailure(error, FileStep::Rename, "rename", renaming), HaltPlace::BackupRename);
+        CheckFileStep(SystemFailure(error, FileStep::Rename, "rename", renaming), places::BackupRename);
     }
     // No exchange on this file system: a plain rename over the backup looked at before.
     if (!StatusAt(here, steps.BackupName).SameEntry(steps.OldBackup)) {
-        CheckFileStep(Denied("rename", renaming, BackupTakenDuringTheSave), HaltPlace::BackupRename);
+        CheckFileStep(Denied("rename", renaming, BackupTakenDuringTheSave), places::BackupRename);
     }
     if (Retry([&] { return ::renameat(here, temporary.c_str(), here, name); }) != 0) {
-        CheckFileStep(SystemFailure(errno, FileStep::Rename, "rename", renaming), HaltPlace::BackupRename);
+        CheckFileStep(SystemFailure(errno, FileStep::Rename, "rename", renaming), places::BackupRename);
     }
     made->PutInPlace();
 }
@@ -170,7 +171,7 @@ void FlushDirectory(const Handle& directory, const std::string& shownName) {
     }
     // Some file systems cannot sync a directory; there is nothing more to do there.
     if (Retry([&] { return ::fsync(descriptor.Get()); }) != 0 && errno != EINVAL) {
-        CheckFileStep(SystemFailure(errno, FileStep::Flush, "flush directory", shownName), HaltPlace::DirectoryFlush);
+        CheckFileStep(SystemFailure(errno, FileStep::Flush, "flush directory", shownName), places::DirectoryFlush);
     }
 }
 
@@ -185,31 +186,31 @@ std::optional<std::string> SaveStartupFile(const StartupLocation& location, std:
         CheckFileStep(Denied("save", location.Name,
                              "the way to it changed since it was read (a directory or link on it was moved or "
                              "replaced); nothing was written"),
-                      HaltPlace::StartupCreate);
+                      places::StartupCreate);
     }
     if (!startup.Directory.Valid()) {
-        CheckFileStep({PathNotFound, "Cannot create " + PrintableName(replaced) + ": No such file or directory"},
-                      HaltPlace::StartupCreate);
+        CheckFileStep({halt::PathNotFound, "Cannot create " + text::PrintableName(replaced) + ": No such file or directory"},
+                      places::StartupCreate);
     }
     const Handle& directory = startup.Directory;
     const Handle& here = location.Here;
     const EntryStatus old = StatusAt(directory.Get(), startup.Entry);
     if (old.Present != startup.Found() || (old.Present && !old.SameEntry(startup.Status))) {
-        CheckFileStep(Denied("save", replaced, TakenDuringTheSave), HaltPlace::StartupCreate);
+        CheckFileStep(Denied("save", replaced, TakenDuringTheSave), places::StartupCreate);
     }
     const EntryStatus hereStatus = StatusOf(here);
     const EntryStatus directoryStatus = StatusOf(directory);
     const bool listable = CanList(here);
 
     BackupFacts facts;
-    facts.Replaced = PrintableName(replaced);
+    facts.Replaced = text::PrintableName(replaced);
     facts.BackupName = FindBackupName(here, listable);
     const EntryStatus backup = StatusAt(here.Get(), facts.BackupName);
     // What could not be looked at is not taken for absent.
     for (const EntryStatus* status : {&old, &hereStatus, &directoryStatus, &backup}) {
         if (status->Error != 0) {
             CheckFileStep(SystemFailure(status->Error, FileStep::Rename, "look at the files of", replaced),
-                          status == &old ? HaltPlace::StartupCreate : HaltPlace::BackupRename);
+                          status == &old ? places::StartupCreate : places::BackupRename);
         }
     }
     facts.OldPresent = old.Present;
@@ -247,7 +248,7 @@ std::optional<std::string> SaveStartupFile(const StartupLocation& location, std:
     if (plan.KeepOld && !plan.AlreadyMade) {
         MakeBackup({location, old, replaced, facts.BackupName, backup, plan});
     }
-    CheckFileStep(file.Commit(startup.Entry, plan.KeepOld ? &old : nullptr), HaltPlace::StartupInPlace);
+    CheckFileStep(file.Commit(startup.Entry, plan.KeepOld ? &old : nullptr), places::StartupInPlace);
 
     // The new file's entry, and the backup's in the current directory.
     FlushDirectory(directory, location.ReplacedDirectory());

@@ -16,7 +16,7 @@ namespace files {
 // found before that, right after the name is resolved once more and found
 // to lead where it led at the start (5 otherwise, nothing written). The
 // new backup is made under a name of its own and takes the place of an
-// older one only once it is complete. Throws IoHalt on any failure. Returns
+// older one only once it is complete. Throws halt::IoHalt on any failure. Returns
 // the backup's name when an old startup file was kept as the backup: an
 // older backup's, in the letters it was found in, or BackupRenameName.
 std::optional<std::string> SaveStartupFile(const StartupLocation& location, std::string_view bytes);

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "files/IoHalt.h"
+#include "halt/Halt.h"
 #include "options/OptionCatalogue.h"
 #include "options/OptionTable.h"
 #include "text/Text.h"
@@ -88,8 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         options::LoadOptionCatalogueBytes(table, std::string_view(reinterpret_cast<const char*>(data), size));
     } catch (const options::CatalogueTooLarge&) {
         // An expected outcome for a long file; the table must still be within its slots.
-    } catch (const files::IoHalt& halt) {
-        std::fprintf(stderr, "unexpected halt: %s (%s)\n", files::HaltLine(halt).c_str(),
+    } catch (const halt::IoHalt& halt) {
+        std::fprintf(stderr, "unexpected halt: %s (%s)\n", halt::HaltLine(halt).c_str(),
                      halt.Detail.c_str());
         std::abort();
     }

@@ -4,8 +4,10 @@
 #include <cstring>
 #include <new>
 
+#include "files/Places.h"
 #include "files/TextReader.h"
 #include "options/OptionKind.h"
+#include "options/Places.h"
 #include "text/Text.h"
 
 namespace options {
@@ -51,11 +53,11 @@ void ReadEntries(files::TextReader& reader, std::vector<OptionEntry>& entries, s
 
 std::vector<OptionEntry> ReadCatalogueFile(std::vector<int>* lineNumbers) {
     files::TextReader reader;
-    files::CheckFileStep(reader.Open(CatalogueFileName), files::HaltPlace::CatalogueOpen);
+    files::CheckFileStep(reader.Open(CatalogueFileName), files::places::CatalogueOpen);
     std::vector<OptionEntry> entries;
     ReadEntries(reader, entries, lineNumbers);
-    files::CheckFileStep(reader.Failure(), files::HaltPlace::CatalogueRead);
-    files::CheckFileStep(reader.Close(), files::HaltPlace::CatalogueClose);
+    files::CheckFileStep(reader.Failure(), files::places::CatalogueRead);
+    files::CheckFileStep(reader.Close(), files::places::CatalogueClose);
     return entries;
 }
 
@@ -65,7 +67,7 @@ void Load(Read read) {
     try {
         read();
     } catch (const std::bad_alloc&) {
-        files::IoHalt halt{files::OutOfMemory, files::HaltPlace::CatalogueMemory, {}};
+        halt::IoHalt halt{halt::OutOfMemory, places::CatalogueMemory, {}};
         try {
             halt.Detail = std::string("Out of memory for the options of ") + CatalogueFileName;
         } catch (const std::bad_alloc&) {

@@ -17,7 +17,7 @@ struct CatalogueTooLarge {
     int Limit = OptionSlots;
 };
 
-// Reads the catalogue in the current directory. Throws files::IoHalt on a file
+// Reads the catalogue in the current directory. Throws halt::IoHalt on a file
 // failure (203 when memory runs out) and CatalogueTooLarge past 501 options.
 // With lineNumbers, gives the catalogue line (from 1) of each entry too.
 void LoadOptionCatalogue(OptionTable& table, std::vector<int>* lineNumbers = nullptr);

@@ -26,7 +26,7 @@ struct UnkeptLine {
 // were not kept as written: lines that name no option, and numbers that do
 // not convert or do not fit in 16 bits; with unkept, each of them too. A file
 // that is not there changes nothing; one that is there but cannot be opened
-// or read throws files::IoHalt.
+// or read throws halt::IoHalt.
 int ReadStartupFile(OptionTable& table, const files::StartupLocation& location,
                     std::vector<UnkeptLine>* unkept = nullptr);
 // The same for a name, located first: a link the rule does not follow halts.
@@ -76,7 +76,7 @@ int ReadStartupBytes(OptionTable& table, const StartupNameIndex& index, std::str
 // Keeps the old startup file as the backup and writes the non-default
 // settings. The new file is written whole and flushed beside the one it
 // replaces before anything is deleted or renamed; every refusal is found
-// before that. Throws files::IoHalt on any failure. Returns the backup's name
+// before that. Throws halt::IoHalt on any failure. Returns the backup's name
 // when an old startup file was kept as the backup, nothing when there was
 // none to keep.
 std::optional<std::string> WriteStartupFile(const OptionTable& table, const files::StartupLocation& location);
@@ -91,7 +91,7 @@ class StartupFileEdit {
 public:
     // Settles the file from its name resolved once (files::Resolve with
     // "edit"), takes the lock (throws EditorBusy) and refuses a file that
-    // must not be edited (throws files::IoHalt).
+    // must not be edited (throws halt::IoHalt).
     explicit StartupFileEdit(files::Resolution startup);
 
     // ReadStartupFile for this file; remembers the lines not kept.

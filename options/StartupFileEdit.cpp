@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "files/BackupPlan.h"
-#include "files/PrintableName.h"
+#include "text/PrintableName.h"
 
 namespace options {
 
@@ -39,7 +39,7 @@ std::string LinesNotKeptNotice(int linesNotKept, const std::string& startupFileN
         return {};
     }
     return std::to_string(linesNotKept) + (linesNotKept == 1 ? " line was" : " lines were") +
-           " not kept as written; the old " + files::PrintableName(startupFileName) + " is " + files::PrintableName(backupName);
+           " not kept as written; the old " + text::PrintableName(startupFileName) + " is " + text::PrintableName(backupName);
 }
 
 }  // namespace options

@@ -4,10 +4,12 @@
 #include <string_view>
 #include <vector>
 
-#include "files/PrintableName.h"
+#include "files/Places.h"
 #include "files/TextReader.h"
 #include "options/OptionKind.h"
+#include "options/Places.h"
 #include "options/StartupFile.h"
+#include "text/PrintableName.h"
 #include "text/Text.h"
 
 namespace options {
@@ -59,10 +61,10 @@ int ApplyLines(OptionTable& table, const StartupNameIndex& index, files::TextRea
 }
 
 // Halts like the catalogue's loading: a settings file half applied must not be saved.
-files::IoHalt OutOfMemoryHalt(const std::string& startupFileName) {
-    files::IoHalt halt{files::OutOfMemory, files::HaltPlace::StartupMemory, {}};
+halt::IoHalt OutOfMemoryHalt(const std::string& startupFileName) {
+    halt::IoHalt halt{halt::OutOfMemory, places::StartupMemory, {}};
     try {
-        halt.Detail = "Out of memory for the settings of " + files::PrintableName(startupFileName);
+        halt.Detail = "Out of memory for the settings of " + text::PrintableName(startupFileName);
     } catch (const std::bad_alloc&) {
         // The halt goes out without its detail.
     }
@@ -153,7 +155,7 @@ std::size_t StartupNameIndex::Insert(std::string_view name) {
 
 int ReadStartupFile(OptionTable& table, const files::StartupLocation& location, std::vector<UnkeptLine>* unkept) {
     const files::Resolution& found = location.Startup;
-    files::CheckFileStep(found.Refused, files::HaltPlace::StartupLink);
+    files::CheckFileStep(found.Refused, files::places::StartupLink);
     try {
         files::TextReader reader;
         // Only a file that is not there means the defaults; saving over one
@@ -162,12 +164,12 @@ int ReadStartupFile(OptionTable& table, const files::StartupLocation& location, 
             if (found.Missing()) {
                 return 0;
             }
-            files::CheckFileStep(found.Unreachable, files::HaltPlace::StartupOpen);
+            files::CheckFileStep(found.Unreachable, files::places::StartupOpen);
         }
         files::CheckFileStep(reader.Open(found, location.Name, files::MaxStartupFileSize),
-                             files::HaltPlace::StartupOpen);
+                             files::places::StartupOpen);
         const int notKept = ApplyLines(table, StartupNameIndex(table), reader, unkept);
-        files::CheckFileStep(reader.Failure(), files::HaltPlace::StartupRead);
+        files::CheckFileStep(reader.Failure(), files::places::StartupRead);
         return notKept;
     } catch (const std::bad_alloc&) {
         throw OutOfMemoryHalt(location.Name);

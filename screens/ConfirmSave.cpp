@@ -3,9 +3,10 @@
 #include <string>
 
 #include "options/OptionKind.h"
-#include "text/Text.h"
 #include "screens/ConsoleCheck.h"
+#include "screens/Places.h"
 #include "screens/Screens.h"
+#include "text/Text.h"
 
 namespace screens {
 
@@ -58,7 +59,7 @@ void OpenChangesWindow(textui::TextUi& ui, const std::vector<std::string>& lines
 SaveAnswer ConfirmSave(textui::TextUi& ui, std::string_view question) {
     OpenFramedWindow(ui, 10, 10, 70, 15, "Changes Made");
     textui::MoveCursor(ui, 3, 2);
-    CheckedWrite(ui, question, files::HaltPlace::SaveQuestionWrite);
+    CheckedWrite(ui, question, places::SaveQuestionWrite);
     // A key without a character gives 0 and then its scan code; both count as
     // typed characters, so Shift+F6 (59h 'Y') answers yes. Only a typed ESC
     // puts the question off, not a scan code of the same number.

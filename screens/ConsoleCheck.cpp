@@ -2,16 +2,16 @@
 
 namespace screens {
 
-void CheckedWrite(textui::TextUi& ui, std::string_view text, files::HaltPlace place) {
+void CheckedWrite(textui::TextUi& ui, std::string_view text, halt::HaltPlace place) {
     if (!textui::WriteText(ui, text)) {
-        throw files::IoHalt{ShortWriteError, place, "console write failed"};
+        throw halt::IoHalt{ShortWriteError, place, "console write failed"};
     }
 }
 
-textui::LineOrLeave CheckedReadLine(textui::TextUi& ui, files::HaltPlace place) {
+textui::LineOrLeave CheckedReadLine(textui::TextUi& ui, halt::HaltPlace place) {
     auto line = textui::ReadLineOrLeave(ui);
     if (!line) {
-        throw files::IoHalt{ShortReadError, place, "console read failed"};
+        throw halt::IoHalt{ShortReadError, place, "console read failed"};
     }
     return std::move(*line);
 }

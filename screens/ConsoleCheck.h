@@ -4,20 +4,20 @@
 #include <string>
 #include <string_view>
 
-#include "files/IoHalt.h"
+#include "halt/Halt.h"
 #include "textui/TextUi.h"
 
 namespace screens {
 
 // A console write that stores fewer bytes than asked, and its counterpart for a read.
-constexpr int ShortWriteError = files::DiskFull;
-constexpr int ShortReadError = files::ReadFault;
+constexpr int ShortWriteError = halt::DiskFull;
+constexpr int ShortReadError = halt::ReadFault;
 
-// Writes through standard output; throws files::IoHalt when the write fails.
-void CheckedWrite(textui::TextUi& ui, std::string_view text, files::HaltPlace place);
+// Writes through standard output; throws halt::IoHalt when the write fails.
+void CheckedWrite(textui::TextUi& ui, std::string_view text, halt::HaltPlace place);
 
 // Reads a line from standard input, which ESC on an empty line leaves;
-// throws files::IoHalt when the read fails.
-textui::LineOrLeave CheckedReadLine(textui::TextUi& ui, files::HaltPlace place);
+// throws halt::IoHalt when the read fails.
+textui::LineOrLeave CheckedReadLine(textui::TextUi& ui, halt::HaltPlace place);
 
 }  // namespace screens

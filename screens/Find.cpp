@@ -1,6 +1,7 @@
 // Find: a line of text looked for in the options' keywords and descriptions.
 #include <string>
 
+#include "screens/Places.h"
 #include "screens/Screens.h"
 #include "text/Text.h"
 
@@ -32,7 +33,7 @@ std::optional<int> FindOption(FindState& find, textui::TextUi& ui, const options
     std::string note;
     for (;;) {
         const textui::LineOrLeave line =
-            AskInDialog(ui, "Find", note, FindPrompt, files::HaltPlace::FindPromptWrite, files::HaltPlace::FindLineRead);
+            AskInDialog(ui, "Find", note, FindPrompt, places::FindPromptWrite, places::FindLineRead);
         if (line.Left) return std::nullopt;
         // Enter alone looks again for the text last looked for.
         if (!line.Text.empty()) find.Text = line.Text;

@@ -2,10 +2,11 @@
 #include <algorithm>
 #include <string>
 
-#include "files/PrintableName.h"
-#include "text/Text.h"
 #include "screens/ConsoleCheck.h"
+#include "screens/Places.h"
 #include "screens/Screens.h"
+#include "text/PrintableName.h"
+#include "text/Text.h"
 
 namespace screens {
 
@@ -20,23 +21,23 @@ constexpr std::string_view KeysLegend = " ? Help  / Find ";
 // A name as the file layer prints it, whole when it fits in room, else its
 // end after "..."; the cut never splits an escaped byte.
 std::string NameEnd(std::string_view name, std::size_t room) {
-    std::string shown = files::PrintableName(name);
+    std::string shown = text::PrintableName(name);
     if (shown.size() <= room) return shown;
     constexpr std::string_view cut = "...";
     const std::size_t endRoom = std::max(room, cut.size() + 1) - cut.size();
     std::size_t start = name.size();
     for (std::size_t width = 0; start > 0; --start) {
-        width += files::PrintableName(name.substr(start - 1, 1)).size();
+        width += text::PrintableName(name.substr(start - 1, 1)).size();
         if (width > endRoom) break;
     }
-    return std::string(cut) + files::PrintableName(name.substr(start));
+    return std::string(cut) + text::PrintableName(name.substr(start));
 }
 
 }  // namespace
 
 std::string FileInViewLine(std::string_view edited, std::string_view named, NamedFile how) {
     if (how == NamedFile::Used) return "Editing " + NameEnd(edited, TitleRowWidth - 8);
-    const std::string shownEdited = files::PrintableName(edited);
+    const std::string shownEdited = text::PrintableName(edited);
     const std::string rest =
         std::string(how == NamedFile::NotFound ? " not found" : " is read-only") + ": editing " + shownEdited;
     const std::size_t room = TitleRowWidth > rest.size() ? TitleRowWidth - rest.size() : 0;
@@ -81,7 +82,7 @@ void OpenStandingWindows(textui::TextUi& ui) {
     OpenFramedWindow(ui, 1, 1, 80, 3, title);
 
     OpenFramedWindow(ui, 1, 21, 80, 25, "Instructions");
-    constexpr auto place = files::HaltPlace::InstructionsWrite;
+    constexpr auto place = places::InstructionsWrite;
     CheckedWrite(ui, CenterText("Press corresponding letter to change option", InstructionWidth) + "\r\n", place);
     CheckedWrite(ui, CenterText("Press F9 for previous page   F10 for next page", InstructionWidth) + "\r\n", place);
     // No line end after the last line, so the window never scrolls.

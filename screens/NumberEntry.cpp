@@ -3,6 +3,7 @@
 
 #include "options/OptionKind.h"
 #include "screens/ConsoleCheck.h"
+#include "screens/Places.h"
 #include "screens/Screens.h"
 
 namespace screens {
@@ -29,7 +30,7 @@ void WriteDialogNote(textui::TextUi& ui, std::string_view note) {
 }
 
 textui::LineOrLeave AskInDialog(textui::TextUi& ui, std::string_view header, std::string_view note,
-                                std::string_view prompt, files::HaltPlace promptPlace, files::HaltPlace readPlace) {
+                                std::string_view prompt, halt::HaltPlace promptPlace, halt::HaltPlace readPlace) {
     OpenFramedWindow(ui, 10, 10, 70, 15, header);
     // Before the prompt, so a long typed line covers it as the echo runs on.
     WriteDialogNote(ui, note);
@@ -45,8 +46,8 @@ std::optional<std::int16_t> NumberEntry(textui::TextUi& ui, std::string_view pro
     const std::string header = "Number Entry for " + entry.Name;
     std::string note = NumberNowLine(entry);
     for (;;) {
-        const textui::LineOrLeave line = AskInDialog(ui, header, note, prompt, files::HaltPlace::NumberPromptWrite,
-                                                     files::HaltPlace::NumberLineRead);
+        const textui::LineOrLeave line = AskInDialog(ui, header, note, prompt, places::NumberPromptWrite,
+                                                     places::NumberLineRead);
         if (line.Left) return std::nullopt;
         // Checked as typed: a trailing blank makes the line invalid.
         const options::TypedNumber number = options::CheckTypedNumber(line.Text);

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "files/IoHalt.h"
+#include "halt/Halt.h"
 #include "options/OptionTable.h"
 #include "textui/TextUi.h"
 
@@ -43,10 +43,10 @@ struct ScreenState {
 // or null when it could not be made.
 textui::TextWindow* OpenFramedWindow(textui::TextUi& ui, int x1, int y1, int x2, int y2, std::string_view header);
 std::string CenterText(std::string_view text, int width);
-// Throws files::IoHalt when an instruction line cannot be written.
+// Throws halt::IoHalt when an instruction line cannot be written.
 void BuildMainScreen(ScreenState& state, textui::TextUi& ui);
 // The title, instructions and options windows, as BuildMainScreen opens them;
-// again after ESC at the save question. Throws files::IoHalt as it does.
+// again after ESC at the save question. Throws halt::IoHalt as it does.
 void OpenStandingWindows(textui::TextUi& ui);
 
 // How a startup file named on the command line was taken: used, or passed
@@ -91,9 +91,9 @@ void WriteDialogNote(textui::TextUi& ui, std::string_view note);
 
 // One attempt of a line dialog at columns 10-70, rows 10-15: the note in its
 // fourth row, the prompt, the line read; the window is gone again on return.
-// Throws files::IoHalt at those places when the prompt or the line fails.
+// Throws halt::IoHalt at those places when the prompt or the line fails.
 textui::LineOrLeave AskInDialog(textui::TextUi& ui, std::string_view header, std::string_view note,
-                                std::string_view prompt, files::HaltPlace promptPlace, files::HaltPlace readPlace);
+                                std::string_view prompt, halt::HaltPlace promptPlace, halt::HaltPlace readPlace);
 
 // "Now 4; 0 is Default; -32768 to 32767": the value as the page shows it, and the range.
 std::string NumberNowLine(const options::OptionEntry& entry);

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "files/BackupPlan.h"
+#include "files/Places.h"
 
 namespace {
 
 using files::BackupFacts;
-using files::HaltPlace;
+using halt::HaltPlace;
 
 // An old startup file and an older backup that may go, as most saves find them.
 BackupFacts Usual() {
@@ -41,35 +42,35 @@ TEST(PlanBackup, TheFirstRefusalWinsAndNothingElseIsDecided) {
         {"backup is the old file here unchangeable", [](BackupFacts& f) { f.BackupIsOld = true; f.HereUnchangeable = true; },
          AlreadyMade, 0, {}, ""},
         {"own backup", [](BackupFacts& f) { f.OldIsItsOwnBackup = true; f.OldReadOnly = true; }, Refused, 5,
-         HaltPlace::BackupRename, "its own backup"},
+         files::places::BackupRename, "its own backup"},
         {"old is a directory", [](BackupFacts& f) { f.OldIsDirectory = true; f.OldRegular = false; }, Refused, 5,
-         HaltPlace::BackupRename, "it is a directory"},
+         files::places::BackupRename, "it is a directory"},
         {"old read-only", [](BackupFacts& f) { f.OldReadOnly = true; f.BackupTwice = true; }, Refused, 5,
-         HaltPlace::BackupRename, "the file is read-only"},
-        {"old not plain", [](BackupFacts& f) { f.OldRegular = false; }, Refused, 5, HaltPlace::BackupRename,
+         files::places::BackupRename, "the file is read-only"},
+        {"old not plain", [](BackupFacts& f) { f.OldRegular = false; }, Refused, 5, files::places::BackupRename,
          "not a plain file"},
         {"two backups", [](BackupFacts& f) { f.BackupTwice = true; f.BackupUnchangeable = true; }, Refused, 5,
-         HaltPlace::BackupRename, "more than one backup"},
+         files::places::BackupRename, "more than one backup"},
         {"backup unchangeable", [](BackupFacts& f) { f.BackupUnchangeable = true; f.ReadOnlyFileSystem = true; },
-         Refused, 5, HaltPlace::BackupDelete, "delete startup.bak: Operation not permitted"},
+         Refused, 5, files::places::BackupDelete, "delete startup.bak: Operation not permitted"},
         {"backup a mount point", [](BackupFacts& f) { f.BackupOnOtherMount = true; }, Refused, 5,
-         HaltPlace::BackupDelete, "Device or resource busy"},
+         files::places::BackupDelete, "Device or resource busy"},
         // A link, a FIFO, a directory, a read-only file: never removed.
         {"backup may not go", [](BackupFacts& f) { f.BackupWritable = false; f.ReadOnlyFileSystem = true; }, Refused,
-         5, HaltPlace::BackupRename, "startup.bak is there already"},
+         5, files::places::BackupRename, "startup.bak is there already"},
         {"read-only file system", [](BackupFacts& f) { f.ReadOnlyFileSystem = true; f.OldOnOtherMount = true; },
-         Refused, 150, HaltPlace::BackupRename, "Read-only file system"},
+         Refused, 150, files::places::BackupRename, "Read-only file system"},
         {"old a mount point", [](BackupFacts& f) { f.OldOnOtherMount = true; f.DirectoryOnOtherFileSystem = true; },
-         Refused, 5, HaltPlace::BackupRename, "Device or resource busy"},
+         Refused, 5, files::places::BackupRename, "Device or resource busy"},
         {"another file system", [](BackupFacts& f) { f.DirectoryOnOtherFileSystem = true; f.OldUnchangeable = true; },
-         Refused, 17, HaltPlace::BackupRename, "Invalid cross-device link"},
-        {"old unchangeable", [](BackupFacts& f) { f.OldUnchangeable = true; }, Refused, 5, HaltPlace::BackupRename,
+         Refused, 17, files::places::BackupRename, "Invalid cross-device link"},
+        {"old unchangeable", [](BackupFacts& f) { f.OldUnchangeable = true; }, Refused, 5, files::places::BackupRename,
          "Operation not permitted"},
         {"its directory unchangeable", [](BackupFacts& f) { f.DirectoryUnchangeable = true; }, Refused, 5,
-         HaltPlace::BackupRename, "Operation not permitted"},
+         files::places::BackupRename, "Operation not permitted"},
         {"here unchangeable, no backup",
          [](BackupFacts& f) { f.BackupPresent = f.BackupWritable = false; f.HereUnchangeable = true; }, Refused, 5,
-         HaltPlace::BackupRename, "Operation not permitted"},
+         files::places::BackupRename, "Operation not permitted"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

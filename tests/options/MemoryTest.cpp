@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "options/OptionCatalogue.h"
+#include "options/Places.h"
 #include "options/StartupFile.h"
-#include "tests/files/HaltOf.h"
 #include "tests/options/FailingNew.h"
+#include "tests/support/HaltOf.h"
 #include "tests/support/TempDirectory.h"
 
 namespace {
@@ -35,7 +36,7 @@ TEST_F(CatalogueMemory, NoMemoryForAnEntryHaltsWith203) {
         }
         ASSERT_TRUE(halt);
         EXPECT_EQ(halt->ErrorNumber, 203);
-        EXPECT_EQ(halt->Place, files::HaltPlace::CatalogueMemory);
+        EXPECT_EQ(halt->Place, options::places::CatalogueMemory);
         EXPECT_EQ(table.LastOption(), -1);
         ++halts;
     }
@@ -71,7 +72,7 @@ TEST_F(StartupMemory, NoMemoryWhileTheFileIsReadHaltsWith203) {
         }
         ASSERT_TRUE(halt);
         EXPECT_EQ(halt->ErrorNumber, 203);
-        EXPECT_EQ(halt->Place, files::HaltPlace::StartupMemory);
+        EXPECT_EQ(halt->Place, options::places::StartupMemory);
         ++halts;
     }
     EXPECT_GT(halts, 2);

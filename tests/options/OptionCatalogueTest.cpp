@@ -4,14 +4,15 @@
 
 #include <filesystem>
 
+#include "files/Places.h"
 #include "options/OptionCatalogue.h"
-#include "tests/files/HaltOf.h"
+#include "tests/support/HaltOf.h"
 #include "tests/support/TempDirectory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using files::HaltPlace;
+using halt::HaltPlace;
 using options::OptionEntry;
 
 constexpr std::int16_t Unset = 77;  // what an entry of no kind keeps
@@ -212,7 +213,7 @@ TEST_F(Catalogue, AMissingOrUnreadableCatalogueHalts) {
         const auto halt = HaltOf([&] { options::LoadOptionCatalogue(Table); });
         ASSERT_TRUE(halt);
         EXPECT_EQ(halt->ErrorNumber, c.ErrorNumber);
-        EXPECT_EQ(halt->Place, HaltPlace::CatalogueOpen);
+        EXPECT_EQ(halt->Place, files::places::CatalogueOpen);
         EXPECT_NE(halt->Detail.find("Vnconfig.dat"), std::string::npos) << halt->Detail;
         EXPECT_EQ(Table.LastOption(), -1);
     }

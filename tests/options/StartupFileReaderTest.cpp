@@ -6,10 +6,11 @@
 #include <random>
 #include <set>
 
+#include "files/Places.h"
 #include "options/StartupFile.h"
-#include "text/Text.h"
-#include "tests/files/HaltOf.h"
+#include "tests/support/HaltOf.h"
 #include "tests/support/TempDirectory.h"
+#include "text/Text.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ TEST_F(StartupReader, AMissingFileChangesNothingAndAnUnreadableOneHalts) {
         const auto halt = HaltOf([&] { options::ReadStartupFile(table, name); });
         ASSERT_TRUE(halt);
         EXPECT_EQ(halt->ErrorNumber, 5);
-        EXPECT_EQ(halt->Place, files::HaltPlace::StartupOpen);
+        EXPECT_EQ(halt->Place, files::places::StartupOpen);
         EXPECT_NE(halt->Detail.find(name), std::string::npos) << halt->Detail;
     }
 }

@@ -5,8 +5,9 @@
 #include <csignal>
 #include <filesystem>
 
+#include "files/Places.h"
 #include "options/StartupFile.h"
-#include "tests/files/HaltOf.h"
+#include "tests/support/HaltOf.h"
 #include "tests/support/TempDirectory.h"
 
 namespace {
@@ -17,7 +18,7 @@ std::optional<std::string> SaveAs(const options::OptionTable& table, const std::
 }
 
 namespace fs = std::filesystem;
-using files::HaltPlace;
+using halt::HaltPlace;
 using options::OptionTable;
 
 const std::string OldStartup = "NODES 4\r\nALIASES\r\nOBSOLETE\r\nNODES 6\r\n";
@@ -138,7 +139,7 @@ TEST_F(StartupWriter, TwoBackupsInOtherLettersStopTheSaveBeforeADelete) {
 
     ASSERT_TRUE(halt);
     EXPECT_EQ(halt->ErrorNumber, 5);
-    EXPECT_EQ(halt->Place, HaltPlace::BackupRename);
+    EXPECT_EQ(halt->Place, files::places::BackupRename);
     EXPECT_EQ(ReadFile("Startup.bbs"), OldStartup);
     EXPECT_EQ(ReadFile("startup.bak"), "one backup\r\n");
     EXPECT_EQ(ReadFile("STARTUP.BAK"), "another backup\r\n");
@@ -167,7 +168,7 @@ TEST_F(StartupWriter, AReadOnlyBackupStopsTheSaveAtTheRename) {
 
         ASSERT_TRUE(halt);
         EXPECT_EQ(halt->ErrorNumber, 5);
-        EXPECT_EQ(halt->Place, HaltPlace::BackupRename);
+        EXPECT_EQ(halt->Place, files::places::BackupRename);
         EXPECT_NE(halt->Detail.find(oldBackup), std::string::npos) << halt->Detail;
         EXPECT_EQ(ReadFile("Startup.bbs"), OldStartup);
         EXPECT_EQ(ReadFile(oldBackup), "an older backup\r\n");
@@ -185,7 +186,7 @@ TEST_F(StartupWriter, AReadOnlyStartupFileIsNotRenamed) {
 
     ASSERT_TRUE(halt);
     EXPECT_EQ(halt->ErrorNumber, 5);
-    EXPECT_EQ(halt->Place, HaltPlace::BackupRename);
+    EXPECT_EQ(halt->Place, files::places::BackupRename);
     EXPECT_EQ(ReadFile("Startup.bbs"), OldStartup);
     EXPECT_EQ(ReadFile("startup.bak"), "an older backup\r\n");  // not deleted for a rename bound to fail
 }
@@ -197,7 +198,7 @@ TEST_F(StartupWriter, AStartupFileNamedLikeTheBackupIsNotDeleted) {
 
     ASSERT_TRUE(halt);
     EXPECT_EQ(halt->ErrorNumber, 5);
-    EXPECT_EQ(halt->Place, HaltPlace::BackupRename);
+    EXPECT_EQ(halt->Place, files::places::BackupRename);
     EXPECT_EQ(ReadFile("STARTUP.BAK"), OldStartup);
 }
 
@@ -206,7 +207,7 @@ TEST_F(StartupWriter, AMissingDirectoryStopsTheSaveAtTheCreate) {
 
     ASSERT_TRUE(halt);
     EXPECT_EQ(halt->ErrorNumber, 3);
-    EXPECT_EQ(halt->Place, HaltPlace::StartupCreate);
+    EXPECT_EQ(halt->Place, files::places::StartupCreate);
     EXPECT_NE(halt->Detail.find("nodir/Startup.bbs"), std::string::npos) << halt->Detail;
     EXPECT_TRUE(fs::is_empty("."));
 }
@@ -240,7 +241,7 @@ TEST_F(StartupWriter, AFullDiskStopsTheSaveAtTheWrite) {
     table[1].Value = 1;     // "ALIASES\r\n" passes the limit
     table[2].Value = 4;
 
-    std::optional<files::IoHalt> halt;
+    std::optional<halt::IoHalt> halt;
     {
         const FileSizeLimit limit(12);
         halt = HaltOf([&] { SaveAs(table, "Startup.bbs"); });
@@ -248,7 +249,7 @@ TEST_F(StartupWriter, AFullDiskStopsTheSaveAtTheWrite) {
 
     ASSERT_TRUE(halt);
     EXPECT_EQ(halt->ErrorNumber, 101);
-    EXPECT_EQ(halt->Place, HaltPlace::StartupWrite);
+    EXPECT_EQ(halt->Place, files::places::StartupWrite);
     EXPECT_NE(halt->Detail.find("Startup.bbs"), std::string::npos) << halt->Detail;
     // Nothing was changed yet, and the half-written file is gone again.
     EXPECT_EQ(ReadFile("Startup.bbs"), OldStartup);

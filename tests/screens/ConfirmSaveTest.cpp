@@ -1,9 +1,10 @@
 #include <string>
 #include <vector>
 
-#include "files/IoHalt.h"
-#include "textui/Errors.h"
+#include "halt/Halt.h"
+#include "screens/Places.h"
 #include "tests/screens/ScreensFixture.h"
+#include "textui/Errors.h"
 
 namespace screens_test {
 namespace {
@@ -79,9 +80,9 @@ TEST_F(ConfirmSave, FailedQuestionWriteHaltsBeforeAnyKey) {
     try {
         screens::ConfirmSave(ui, Question);
         FAIL() << "no halt";
-    } catch (const files::IoHalt& halt) {
+    } catch (const halt::IoHalt& halt) {
         EXPECT_EQ(halt.ErrorNumber, 101);
-        EXPECT_EQ(halt.Place, files::HaltPlace::SaveQuestionWrite);
+        EXPECT_EQ(halt.Place, screens::places::SaveQuestionWrite);
     }
     EXPECT_FALSE(keys.ScriptEmpty());
 }

@@ -1,6 +1,7 @@
 #include <string>
 
-#include "files/IoHalt.h"
+#include "halt/Halt.h"
+#include "screens/Places.h"
 #include "tests/screens/ScreensFixture.h"
 
 namespace screens_test {
@@ -155,9 +156,9 @@ TEST_F(MainScreen, AFailedInstructionWriteHalts) {
     try {
         BuildScreen();
         FAIL() << "no halt";
-    } catch (const files::IoHalt& halt) {
+    } catch (const halt::IoHalt& halt) {
         EXPECT_EQ(halt.ErrorNumber, 101);
-        EXPECT_EQ(halt.Place, files::HaltPlace::InstructionsWrite);
+        EXPECT_EQ(halt.Place, screens::places::InstructionsWrite);
     }
     EXPECT_EQ(ui.Stack.size(), 2u);  // the options window never opened
 }

@@ -1,8 +1,9 @@
 #include <string>
 
-#include "files/IoHalt.h"
-#include "textui/Errors.h"
+#include "halt/Halt.h"
+#include "screens/Places.h"
 #include "tests/screens/ScreensFixture.h"
+#include "textui/Errors.h"
 
 namespace screens_test {
 namespace {
@@ -176,9 +177,9 @@ TEST_F(NumberEntry, FailedPromptWriteHalts) {
     try {
         Enter();
         FAIL() << "no halt";
-    } catch (const files::IoHalt& halt) {
+    } catch (const halt::IoHalt& halt) {
         EXPECT_EQ(halt.ErrorNumber, 101);
-        EXPECT_EQ(halt.Place, files::HaltPlace::NumberPromptWrite);
+        EXPECT_EQ(halt.Place, screens::places::NumberPromptWrite);
     }
 }
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "files/PrintableName.h"
+#include "text/PrintableName.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ TEST(PrintableName, EscapesControlBytesAndBackslashesAsLsDoes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Shown);
-        EXPECT_EQ(files::PrintableName(c.Name), c.Shown);
+        EXPECT_EQ(text::PrintableName(c.Name), c.Shown);
     }
 }
 

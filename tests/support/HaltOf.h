@@ -3,13 +3,13 @@
 
 #include <optional>
 
-#include "files/IoHalt.h"
+#include "halt/Halt.h"
 
 template <typename Step>
-std::optional<files::IoHalt> HaltOf(Step step) {
+std::optional<halt::IoHalt> HaltOf(Step step) {
     try {
         step();
-    } catch (const files::IoHalt& halt) {
+    } catch (const halt::IoHalt& halt) {
         return halt;
     }
     return std::nullopt;

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace files {
+namespace text {
 
 // The name with every control byte (0x00-0x1F, 0x7F, 0x80-0x9F) written as
 // a backslash and three octal digits, and a backslash doubled, so no name can
@@ -13,4 +13,4 @@ namespace files {
 // names come back as they are.
 std::string PrintableName(std::string_view name);
 
-}  // namespace files
+}  // namespace text

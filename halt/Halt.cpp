@@ -1,8 +1,8 @@
-#include "files/IoHalt.h"
+#include "halt/Halt.h"
 
 #include <cstdio>
 
-namespace files {
+namespace halt {
 
 std::string HaltLine(const IoHalt& halt) {
     const auto place = static_cast<std::uint32_t>(halt.Place);
@@ -12,4 +12,4 @@ std::string HaltLine(const IoHalt& halt) {
     return line;
 }
 
-}  // namespace files
+}  // namespace halt

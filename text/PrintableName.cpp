@@ -1,6 +1,6 @@
-#include "files/PrintableName.h"
+#include "text/PrintableName.h"
 
-namespace files {
+namespace text {
 namespace {
 
 bool IsControl(unsigned char c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
@@ -26,4 +26,4 @@ std::string PrintableName(std::string_view name) {
     return shown;
 }
 
-}  // namespace files
+}  // namespace text
