@@ -11,6 +11,7 @@
 #include "files/EditLock.h"
 #include "halt/Halt.h"
 #include "options/OptionCatalogue.h"
+#include "text/Cp437.h"
 #include "text/PrintableName.h"
 #include "textui/Errors.h"
 
@@ -20,33 +21,16 @@ namespace {
 
 constexpr const char* Prefix = "vnconfig: ";
 
-// The length of a well-formed UTF-8 letter at the start of text, from U+00A0
-// on (below it lie the C1 controls); 0 when there is none.
-std::size_t Utf8LetterLength(std::string_view text) {
-    const auto lead = static_cast<unsigned char>(text.front());
-    const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                               : lead >= 0xF0 && lead <= 0xF4                                  ? 4
-                                                                                               : 0;
-    if (length == 0 || text.size() < length) return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((static_cast<unsigned char>(text[k]) & 0xC0) != 0x80) return 0;
-    }
-    const auto second = static_cast<unsigned char>(text[1]);
-    const bool tooSmall = (lead == 0xC2 && second < 0xA0) || (lead == 0xE0 && second < 0xA0) ||
-                          (lead == 0xF0 && second < 0x90);
-    // Surrogates, and code points past U+10FFFF.
-    const bool beyond = (lead == 0xED && second >= 0xA0) || (lead == 0xF4 && second >= 0x90);
-    return tooSmall || beyond ? 0 : length;
-}
-
 // A usage line echoes words as typed and names in their UTF-8 form: every
 // control code, C1 ones among them, is escaped as a name is, while the
 // letters of well-formed UTF-8 stay as they are.
 std::string ShownAsTyped(std::string_view line) {
     std::string shown;
     while (!line.empty()) {
-        std::size_t length = Utf8LetterLength(line);
-        if (length != 0) {
+        // From U+00A0 on: below it lie the C1 controls.
+        const text::Utf8Letter letter = text::DecodeUtf8(line);
+        std::size_t length = letter.Length;
+        if (letter.Status == text::Utf8Status::Ok && letter.CodePoint >= 0xA0) {
             shown += line.substr(0, length);
         } else {
             length = 1;

@@ -83,6 +83,35 @@ std::optional<std::uint8_t> UnicodeToCp437(char32_t codePoint) {
     return found->second;
 }
 
+Utf8Letter DecodeUtf8(std::string_view bytes) {
+    constexpr Utf8Letter invalid{};
+    if (bytes.empty()) return invalid;
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    if (lead < 0x80) return {Utf8Status::Ok, lead, 1};
+    // C0h and C1h lead only overlong forms, F5h and above only code points past U+10FFFF.
+    const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4                                  ? 4
+                                                                                               : 0;
+    if (length == 0) return invalid;
+    char32_t codePoint = lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        if (k == bytes.size()) return {Utf8Status::Incomplete, 0, k};
+        const auto next = static_cast<unsigned char>(bytes[k]);
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (k == 1) {
+            // The second byte rules out overlong forms, surrogates and what lies past U+10FFFF.
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        }
+        if (next < low || next > high) return invalid;
+        codePoint = (codePoint << 6) | (next & 0x3F);
+    }
+    return {Utf8Status::Ok, codePoint, length};
+}
+
 void AppendUtf8(std::string& out, char32_t codePoint) {
     assert(codePoint <= 0x10FFFF && (codePoint < 0xD800 || codePoint > 0xDFFF));
     const auto byte = [](char32_t bits) { return static_cast<char>(static_cast<unsigned char>(bits)); };
@@ -112,28 +141,13 @@ std::string Cp437ToUtf8(std::string_view cp437) {
 
 std::optional<std::string> Utf8ToCp437(std::string_view utf8) {
     std::string out;
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        const std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3
-                                   : (lead & 0xF8) == 0xF0              ? 4
-                                                                          : 0;
-        if (length == 0 || i + length > utf8.size()) return std::nullopt;
-        char32_t codePoint = length == 1 ? lead : lead & (0x7F >> length);
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(utf8[i + k]);
-            if ((next & 0xC0) != 0x80) return std::nullopt;
-            codePoint = (codePoint << 6) | (next & 0x3F);
-        }
-        // Overlong forms, surrogates and code points past U+10FFFF are no UTF-8.
-        constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (codePoint < least[length] || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-            return std::nullopt;
-        }
-        const auto byte = UnicodeToCp437(codePoint);
+    while (!utf8.empty()) {
+        const Utf8Letter letter = DecodeUtf8(utf8);
+        if (letter.Status != Utf8Status::Ok) return std::nullopt;
+        const auto byte = UnicodeToCp437(letter.CodePoint);
         if (!byte) return std::nullopt;
         out += static_cast<char>(*byte);
-        i += length;
+        utf8.remove_prefix(letter.Length);
     }
     return out;
 }

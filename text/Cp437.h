@@ -20,6 +20,19 @@ char32_t Cp437Glyph(std::uint8_t byte);
 // among them the C0 controls U+0001-U+001F and U+007F.
 std::optional<std::uint8_t> UnicodeToCp437(char32_t codePoint);
 
+// What the bytes at the start of a text spell as UTF-8: a code point and the
+// bytes it takes; Incomplete when they begin a well-formed letter that the
+// text ends before (Length: the bytes there); Invalid when no well-formed
+// letter starts there (Length 1). Overlong forms, surrogates and code points
+// past U+10FFFF are invalid, at the first byte that shows it.
+enum class Utf8Status { Ok, Incomplete, Invalid };
+struct Utf8Letter {
+    Utf8Status Status = Utf8Status::Invalid;
+    char32_t CodePoint = 0;
+    std::size_t Length = 1;
+};
+Utf8Letter DecodeUtf8(std::string_view bytes);
+
 // Appends the UTF-8 form of a code point (at most U+10FFFF, no surrogates).
 void AppendUtf8(std::string& out, char32_t codePoint);
 

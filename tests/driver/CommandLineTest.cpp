@@ -335,6 +335,16 @@ TEST_F(CommandLine, RefusalsWriteNothing) {
     EXPECT_EQ(Files(), before) << Describe(Files());
 }
 
+TEST_F(CommandLine, AUsageLineEscapesControlCodesAndKeepsLetters) {
+    Put(EveryKindFiles);
+    // A UTF-8 letter stays whole; ESC, a C1 control written in UTF-8, an
+    // overlong form, a stray byte and a letter cut short at the end go byte
+    // by byte, as a name would.
+    EXPECT_EQ(Refused({"--get", "\xC3\xA9\x1B\xC2\x9B\xE0\x82\xA0\xFF\xE2\x94"}),
+              "vnconfig: no switch or number option is named "
+              "\xC3\xA9\\033\xC2\\233\xE0\\202\xA0\xFF\xE2\\224\n");
+}
+
 TEST_F(CommandLine, AHaltGoesToStandardErrorOnTwoLines) {
     Put({{"Startup.bbs", EveryKindStartup}});
     for (const Words& line : {Words{"--list"}, Words{"--get", "COMPORT"}, Words{"--set", "COMPORT=1"}}) {

@@ -84,4 +84,38 @@ TEST(Cp437, ReadsUtf8BackIntoTheCodePage) {
     }
 }
 
+TEST(Utf8, DecodesOneLetterOrSaysWhyNot) {
+    using text::Utf8Status;
+    struct Case {
+        std::string_view Bytes;
+        Utf8Status Status;
+        char32_t CodePoint;
+        std::size_t Length;
+    };
+    const Case cases[] = {
+        {"A\x80", Utf8Status::Ok, U'A', 1},
+        {"\xC2\xA0x", Utf8Status::Ok, 0xA0, 2},
+        {"\xEF\xBF\xBF", Utf8Status::Ok, 0xFFFF, 3},
+        {"\xF4\x8F\xBF\xBF", Utf8Status::Ok, 0x10FFFF, 4},
+        {"\xE2\x94", Utf8Status::Incomplete, 0, 2},      // a letter the text cuts short
+        {"\xF0", Utf8Status::Incomplete, 0, 1},
+        {"\xE2\x94" "A", Utf8Status::Invalid, 0, 1},  // the cut shows before the end
+        {"\xE0\x9F", Utf8Status::Invalid, 0, 1},      // overlong, seen at the second byte
+        {"\xF4\x90", Utf8Status::Invalid, 0, 1},      // past U+10FFFF
+        {"\xED\xA0", Utf8Status::Invalid, 0, 1},      // a surrogate
+        {"\xC1\xBF", Utf8Status::Invalid, 0, 1},
+        {"\xF5\x80\x80\x80", Utf8Status::Invalid, 0, 1},
+        {"\x80", Utf8Status::Invalid, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.Bytes)));
+        const text::Utf8Letter letter = text::DecodeUtf8(c.Bytes);
+        EXPECT_EQ(letter.Status, c.Status);
+        EXPECT_EQ(letter.Length, c.Length);
+        if (c.Status == Utf8Status::Ok) {
+            EXPECT_EQ(letter.CodePoint, c.CodePoint);
+        }
+    }
+}
+
 }  // namespace

@@ -291,7 +291,8 @@ std::chrono::milliseconds TextWait(std::chrono::milliseconds escapeWait) {
 bool KeyDecoder::WaitingForText() const {
     if (encoding_ != InputEncoding::Utf8 || pending_.empty()) return false;
     const std::size_t at = static_cast<unsigned char>(pending_[0]) == EscByte ? 1 : 0;
-    return at < pending_.size() && static_cast<unsigned char>(pending_[at]) >= 0xC2;
+    return at < pending_.size() &&
+           text::DecodeUtf8(std::string_view(pending_).substr(at)).Status == text::Utf8Status::Incomplete;
 }
 
 void KeyDecoder::AddSequence(std::string_view bytes, KeyCode key) {
@@ -461,39 +462,15 @@ KeyDecoder::Step KeyDecoder::DecodeText(std::string_view bytes, bool flush) cons
         return Step{false, 1, asKey(first), false};
     }
 
-    std::size_t length = 0;
-    char32_t codePoint = 0;
-    if (first >= 0xC2 && first <= 0xDF) {
-        length = 2;
-        codePoint = first & 0x1F;
-    } else if (first >= 0xE0 && first <= 0xEF) {
-        length = 3;
-        codePoint = first & 0x0F;
-    } else if (first >= 0xF0 && first <= 0xF4) {
-        length = 4;
-        codePoint = first & 0x07;
-    } else {
-        return Step{false, 1, std::nullopt, false};
+    const text::Utf8Letter letter = text::DecodeUtf8(bytes);
+    switch (letter.Status) {
+    case text::Utf8Status::Ok: return Step{false, letter.Length, asKey(letter.CodePoint), false};
+    case text::Utf8Status::Incomplete:
+        if (!flush) return Step{true, 0, std::nullopt, false};
+        break;
+    case text::Utf8Status::Invalid: break;
     }
-    for (std::size_t k = 1; k < length; ++k) {
-        if (k == bytes.size()) {
-            if (flush) return Step{false, 1, std::nullopt, false};
-            return Step{true, 0, std::nullopt, false};
-        }
-        const auto c = static_cast<unsigned char>(bytes[k]);
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (k == 1) {
-            // No overlong forms, no surrogates, nothing beyond U+10FFFF.
-            if (first == 0xE0) low = 0xA0;
-            if (first == 0xED) high = 0x9F;
-            if (first == 0xF0) low = 0x90;
-            if (first == 0xF4) high = 0x8F;
-        }
-        if (c < low || c > high) return Step{false, 1, std::nullopt, false};
-        codePoint = (codePoint << 6) | (c & 0x3F);
-    }
-    return Step{false, length, asKey(codePoint), false};
+    return Step{false, 1, std::nullopt, false};
 }
 
 std::optional<KeyDecoder::Step> KeyDecoder::DecodeTerminalSequence(std::string_view bytes, bool flush) const {

@@ -225,6 +225,7 @@ TEST(KeyDecoder, TextBecomesCodePage437) {
         {"\xC3" "a", {{'a', 0x1E}}},         // cut short
         {"\x80\xBF" "c", {{'c', 0x2E}}},     // stray continuation bytes
         {"\xC0\xA1" "d", {{'d', 0x20}}},     // overlong
+        {"\xE0\x82\xA0" "f", {{'f', 0x21}}}, // overlong no-break space
         {"\xED\xA0\x80" "e", {{'e', 0x12}}}, // surrogate
         {"\xC3", {}},
     });
