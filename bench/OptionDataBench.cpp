@@ -19,6 +19,7 @@
 #include "bench/GeneratedCatalogue.h"
 #include "options/OptionCatalogue.h"
 #include "options/StartupFile.h"
+#include "text/Text.h"
 
 namespace {
 
@@ -50,9 +51,7 @@ std::string StartupText(std::int64_t lines)
             bench::GeneratedOption option = bench::MakeOption(static_cast<int>(h % CatalogueSize));
             std::string name = option.Name;
             if (h & 0x100) {
-                for (char& c : name) {
-                    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-                }
+                for (char& c : name) c = text::AsciiLowerCase(c);
             }
             if (h & 0x200) text += "  ";
             text += name;

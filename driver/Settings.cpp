@@ -125,13 +125,12 @@ std::string StartupFileOf(const std::vector<std::string>& words, std::size_t at,
 }
 
 // The value a switch takes, in any letter case.
-std::optional<bool> SwitchValue(std::string text) {
-    for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+std::optional<bool> SwitchValue(std::string_view text) {
     for (const char* on : {"yes", "y", "on", "1"}) {
-        if (text == on) return true;
+        if (text::EqualIgnoringAsciiCase(text, on)) return true;
     }
     for (const char* off : {"no", "n", "off", "0"}) {
-        if (text == off) return false;
+        if (text::EqualIgnoringAsciiCase(text, off)) return false;
     }
     return std::nullopt;
 }

@@ -120,19 +120,6 @@ FileResult Denied(std::string_view verb, std::string_view object, std::string_vi
     return {halt::AccessDenied, "Cannot " + std::string(verb) + " " + text::PrintableName(object) + ": " + std::string(reason)};
 }
 
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 EntryStatus StatusAt(int directory, const std::string& name) { return StatusWithFlags(directory, name); }
 
 EntryStatus StatusOf(const Handle& handle) {

@@ -32,8 +32,6 @@ FileResult SystemFailure(int systemError, FileStep step, std::string_view verb, 
 // The same refused by the program itself: access denied (5).
 FileResult Denied(std::string_view verb, std::string_view object, std::string_view reason);
 
-// True when the texts are equal but for the case of ASCII letters.
-bool EqualIgnoringCase(std::string_view a, std::string_view b);
 
 // An open descriptor, closed with its owner.
 class Handle {

@@ -11,6 +11,7 @@
 
 #include "files/SystemCalls.h"
 #include "text/PrintableName.h"
+#include "text/Text.h"
 
 namespace files {
 namespace {
@@ -83,7 +84,7 @@ std::optional<std::string> FindIgnoringCase(const Handle& directory, std::string
     std::optional<std::string> best;
     while (const dirent* entry = ::readdir(stream)) {
         const std::string_view entryName = entry->d_name;
-        if (entryName != except && EqualIgnoringCase(entryName, name) && (!best || entryName < *best)) {
+        if (entryName != except && text::EqualIgnoringAsciiCase(entryName, name) && (!best || entryName < *best)) {
             best = std::string(entryName);
         }
     }

@@ -4,6 +4,7 @@
 
 #include "files/Places.h"
 #include "text/PrintableName.h"
+#include "text/Text.h"
 
 namespace files {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 bool IsTheCatalogue(const StartupLocation& location, const std::string& catalogueFileName) {
     const Resolution& startup = location.Startup;
     if (startup.DirectoryStatus.SameEntry(StatusOf(location.Here)) &&
-        EqualIgnoringCase(startup.Entry, catalogueFileName)) {
+        text::EqualIgnoringAsciiCase(startup.Entry, catalogueFileName)) {
         return true;
     }
     if (!startup.Found()) {

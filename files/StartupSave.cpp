@@ -10,6 +10,7 @@
 #include "files/Places.h"
 #include "files/SystemCalls.h"
 #include "text/PrintableName.h"
+#include "text/Text.h"
 
 namespace files {
 namespace {
@@ -216,7 +217,7 @@ std::optional<std::string> SaveStartupFile(const StartupLocation& location, std:
     facts.OldPresent = old.Present;
     if (old.Present) {
         facts.OldIsItsOwnBackup =
-            directoryStatus.SameEntry(hereStatus) && EqualIgnoringCase(startup.Entry, BackupExistenceName);
+            directoryStatus.SameEntry(hereStatus) && text::EqualIgnoringAsciiCase(startup.Entry, BackupExistenceName);
         facts.OldIsDirectory = old.Directory;
         facts.OldRegular = old.Regular;
         facts.OldReadOnly = old.ReadOnly();

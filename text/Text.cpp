@@ -74,6 +74,16 @@ std::string UpperCaseText(std::string_view text) {
     return result;
 }
 
+char AsciiLowerCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (AsciiLowerCase(a[i]) != AsciiLowerCase(b[i])) return false;
+    }
+    return true;
+}
+
 NumberConversion ConvertNumber(std::string_view text) {
     const auto failAt = [](std::size_t position) {
         return NumberConversion{false, 0, static_cast<int>(position)};

@@ -18,6 +18,11 @@ std::string_view TrimmedView(std::string_view text);
 char UpperCaseChar(char c);
 std::string UpperCaseText(std::string_view text);
 
+// A-Z as a-z and every other byte as it is: the letter case of file names and
+// of the words a command line or the environment gives.
+char AsciiLowerCase(char c);
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
+
 // The number conversion: leading blanks, optional sign, "$" and hex digits or
 // decimal digits up to the end. On failure Value is 0 and ErrorPosition is the
 // 1-based position of the first character that breaks the rule.

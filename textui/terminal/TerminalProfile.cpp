@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "text/Text.h"
+
 namespace textui {
 
 namespace {
@@ -145,20 +147,11 @@ std::vector<std::pair<std::string, KeyCode>> KeysFrom(const TerminalDescription&
     return keys;
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 OutputCharset CharsetOfCodeset(std::string_view codeset) {
-    if (EqualsIgnoringCase(codeset, "UTF-8") || EqualsIgnoringCase(codeset, "utf8")) return OutputCharset::Utf8;
-    if (EqualsIgnoringCase(codeset, "ISO-8859-1") || EqualsIgnoringCase(codeset, "ISO8859-1")) {
+    if (text::EqualIgnoringAsciiCase(codeset, "UTF-8") || text::EqualIgnoringAsciiCase(codeset, "utf8")) return OutputCharset::Utf8;
+    if (text::EqualIgnoringAsciiCase(codeset, "ISO-8859-1") || text::EqualIgnoringAsciiCase(codeset, "ISO8859-1")) {
         return OutputCharset::Latin1;
     }
     return OutputCharset::Ascii;
