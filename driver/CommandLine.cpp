@@ -1,6 +1,5 @@
 #include "driver/CommandLine.h"
 
-#include <ostream>
 #include <string_view>
 
 #include "driver/Ending.h"
@@ -153,7 +152,7 @@ std::optional<OptionWords> CommandLineOption(int argc, const char* const* argv) 
     return words;
 }
 
-int RunOption(const OptionWords& words, std::ostream& out, std::ostream& err) {
+int RunOption(const OptionWords& words, text::Sink& out, text::Sink& err) {
     const Ending ending = RunToEnd(HaltLineTo::StandardError, [&](Ending& ending) {
         if (words.Option == "--help" || words.Option == "-h") {
             PrintText(words, HelpText, ending);

@@ -2,11 +2,12 @@
 // option, and the options, which need no terminal.
 #pragma once
 
-#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "text/Sink.h"
 
 namespace driver {
 
@@ -34,6 +35,6 @@ struct OptionWords {
 std::optional<OptionWords> CommandLineOption(int argc, const char* const* argv);
 
 // Runs an option without a terminal and returns the exit code.
-int RunOption(const OptionWords& words, std::ostream& out, std::ostream& err);
+int RunOption(const OptionWords& words, text::Sink& out, text::Sink& err);
 
 }  // namespace driver

@@ -112,8 +112,7 @@ void RunSequence(Session& session, Ending& ending, int argc, const char* const* 
 
 }  // namespace
 
-int Main(const TerminalFactory& makeTerminal, int argc, const char* const* argv, std::ostream& out,
-         std::ostream& err) {
+int Main(const TerminalFactory& makeTerminal, int argc, const char* const* argv, text::Sink& out, text::Sink& err) {
     // Options need no terminal and are settled before one is looked for.
     if (const auto option = CommandLineOption(argc, argv)) return RunOption(*option, out, err);
 

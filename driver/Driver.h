@@ -2,7 +2,6 @@
 #pragma once
 
 #include <functional>
-#include <iosfwd>
 #include <memory>
 
 #include "driver/Ending.h"
@@ -15,7 +14,6 @@ using TerminalFactory = std::function<std::unique_ptr<textui::Backend>()>;
 
 // Runs the program and returns its exit code. The terminal lives inside, so it
 // is given back before the closing lines, "^C" or the halt line go to out.
-int Main(const TerminalFactory& makeTerminal, int argc, const char* const* argv, std::ostream& out,
-         std::ostream& err);
+int Main(const TerminalFactory& makeTerminal, int argc, const char* const* argv, text::Sink& out, text::Sink& err);
 
 }  // namespace driver

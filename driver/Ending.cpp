@@ -3,7 +3,6 @@
 #include <signal.h>
 
 #include <csignal>
-#include <ostream>
 #include <string_view>
 
 #include "driver/Places.h"
@@ -103,18 +102,19 @@ Ending RunToEnd(HaltLineTo haltLineTo, const std::function<void(Ending&)>& body)
     return ending;
 }
 
-int Finish(const Ending& ending, ClosedPipe closedPipe, std::ostream& out, std::ostream& err) {
+int Finish(const Ending& ending, ClosedPipe closedPipe, text::Sink& out, text::Sink& err) {
     Ending finished = ending;
+    bool written = true;
     if (!finished.Out.empty()) {
         const PipeEndsRun pipeEndsRun(closedPipe);
-        out << finished.Out << std::flush;
+        written = out.Write(finished.Out);
     }
-    if (!out && finished.ExitCode == 0) {
+    if (!written && finished.ExitCode == 0) {
         AddHalt(finished,
                 {halt::DiskFull, places::ClosingLineWrite, "standard output could not be written"},
                 HaltLineTo::StandardError);
     }
-    if (!finished.Err.empty()) err << finished.Err << std::flush;
+    if (!finished.Err.empty()) err.Write(finished.Err);
     if (finished.Signal != 0) {
         std::signal(finished.Signal, SIG_DFL);
         std::raise(finished.Signal);

@@ -3,8 +3,9 @@
 #pragma once
 
 #include <functional>
-#include <iosfwd>
 #include <string>
+
+#include "text/Sink.h"
 
 namespace driver {
 
@@ -51,6 +52,6 @@ enum class ClosedPipe { EndsQuietly, IsAFault };
 // turns an exit code of 0 into the halt of an unwritable closing line. Then
 // ends the process by the ending's signal, if it has one, and otherwise
 // returns the exit code.
-int Finish(const Ending& ending, ClosedPipe closedPipe, std::ostream& out, std::ostream& err);
+int Finish(const Ending& ending, ClosedPipe closedPipe, text::Sink& out, text::Sink& err);
 
 }  // namespace driver

@@ -7,9 +7,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
-#include <sstream>
-#include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/Driver.h"
@@ -29,10 +28,9 @@ struct CliResult {
 };
 
 // A standard output that takes nothing, as a full device does.
-class FullDevice : public std::streambuf {
-protected:
-    int_type overflow(int_type) override { return traits_type::eof(); }
-    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+class FullDevice final : public text::Sink {
+public:
+    bool Write(std::string_view) override { return false; }
 };
 
 // Every kind of entry: a number, switches on and off by default, an entry with
@@ -53,11 +51,11 @@ const std::string Updated = "Old Startup.bbs renamed to startup.bak\r\nStartup f
 
 class CommandLine : public support::TempDirectory {
 protected:
-    CliResult Run(const Words& words, std::ostream* out = nullptr) {
+    CliResult Run(const Words& words, text::Sink* out = nullptr) {
         std::vector<const char*> argv = {"vnconfig"};
         for (const std::string& word : words) argv.push_back(word.c_str());
-        std::ostringstream captured;
-        std::ostringstream err;
+        text::StringSink captured;
+        text::StringSink err;
         bool terminalMade = false;
         CliResult result;
         result.ExitCode = driver::Main(
@@ -67,8 +65,8 @@ protected:
             },
             static_cast<int>(argv.size()), argv.data(), out != nullptr ? *out : captured, err);
         EXPECT_FALSE(terminalMade) << "an option looked for a terminal";
-        result.Out = captured.str();
-        result.Err = err.str();
+        result.Out = captured.Text;
+        result.Err = err.Text;
         return result;
     }
 
@@ -363,8 +361,7 @@ TEST_F(CommandLine, AnOutputThatTakesNothingIsTheHaltOfAnUnwritableClosingLine) 
     Put(EveryKindFiles);
     for (const Words& line : {Words{"--help"}, Words{"--version"}, Words{"--list"}, Words{"--get", "COMPORT"}}) {
         SCOPED_TRACE(Joined(line));
-        FullDevice device;
-        std::ostream full(&device);
+        FullDevice full;
         const CliResult result = Run(line, &full);
         EXPECT_EQ(result.ExitCode, 101);
         EXPECT_EQ(result.Err, halt);
@@ -372,8 +369,7 @@ TEST_F(CommandLine, AnOutputThatTakesNothingIsTheHaltOfAnUnwritableClosingLine) 
 
     // The save stands, with its note on standard error, and a second run finds nothing to change.
     Put({{"Startup.bbs", "COMPORT 2\r\nHOTKEYS\r\n"}});
-    FullDevice device;
-    std::ostream full(&device);
+    FullDevice full;
     const CliResult set = Run({"--set", "COMPORT=3"}, &full);
     EXPECT_EQ(set.ExitCode, 101);
     EXPECT_NE(set.Err.find("Startup.bak"), std::string::npos) << set.Err;

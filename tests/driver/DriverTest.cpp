@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 
 #include "driver/Driver.h"
@@ -61,13 +60,13 @@ protected:
 
     RunResult Run(std::vector<const char*> args) {
         args.insert(args.begin(), "vnconfig");
-        std::ostringstream out;
-        std::ostringstream err;
+        text::StringSink out;
+        text::StringSink err;
         RunResult result;
         result.ExitCode = driver::Main([this] { return std::make_unique<LentBackend>(Keys, Monochrome, AtFirstKey); },
                                        static_cast<int>(args.size()), args.data(), out, err);
-        result.Out = out.str();
-        result.Err = err.str();
+        result.Out = out.Text;
+        result.Err = err.Text;
         return result;
     }
 
@@ -266,12 +265,12 @@ TEST_F(DriverRun, CatalogueBeyondTheTableStopsWithAMessage) {
 }
 
 TEST_F(DriverRun, NoTerminalTouchesNothing) {
-    std::ostringstream out;
-    std::ostringstream err;
+    text::StringSink out;
+    text::StringSink err;
     const char* argv[] = {"vnconfig"};
     EXPECT_EQ(driver::Main([] { return std::unique_ptr<textui::Backend>(); }, 1, argv, out, err),
               driver::ExitNoTerminal);
-    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(out.Text, "");
     EXPECT_TRUE(fs::is_empty("."));
 }
 

@@ -267,7 +267,7 @@ bool CursesTerminal::BreakPending() {
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeCursesTerminal(std::ostream& err) {
+std::unique_ptr<Backend> MakeCursesTerminal(text::Sink& err) {
     std::optional<FoundTerminal> found = LookUpTerminal(err);
     if (!found) return nullptr;
     return std::make_unique<CursesTerminal>(

@@ -1,9 +1,9 @@
 // The controlling terminal as the screen and the keyboard.
 #pragma once
 
-#include <iosfwd>
 #include <memory>
 
+#include "text/Sink.h"
 #include "textui/Backend.h"
 
 namespace textui {
@@ -14,6 +14,6 @@ namespace textui {
 // terminal to run on. Present and ReadKey throw Terminated for SIGTERM,
 // SIGHUP and SIGQUIT (Present while the terminal is not taken over yet, or
 // when its output fails), and ReadKey for a terminal that hung up.
-std::unique_ptr<Backend> MakeCursesTerminal(std::ostream& err);
+std::unique_ptr<Backend> MakeCursesTerminal(text::Sink& err);
 
 }  // namespace textui

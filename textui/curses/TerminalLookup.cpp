@@ -7,7 +7,6 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <ostream>
 #include <string>
 #include <utility>
 
@@ -18,24 +17,24 @@
 
 namespace textui {
 
-std::optional<FoundTerminal> LookUpTerminal(std::ostream& err) {
+std::optional<FoundTerminal> LookUpTerminal(text::Sink& err) {
     std::setlocale(LC_CTYPE, "");
     const OutputCharset charset = CharsetOfCodeset(nl_langinfo(CODESET));
     FoundTerminal found;
     found.Fd = OpenTerminal(found.Modes);
     if (found.Fd < 0) {
-        err << "vnconfig: there is no terminal to run on (/dev/tty: " << std::strerror(errno) << ")\n";
+        err.Write("vnconfig: there is no terminal to run on (/dev/tty: " + std::string(std::strerror(errno)) + ")\n");
         return std::nullopt;
     }
     const char* termValue = std::getenv("TERM");
     const std::string type = termValue == nullptr ? "" : termValue;
     std::shared_ptr<TerminfoDescription> description;
     if (type.empty()) {
-        err << "vnconfig: TERM is not set, so the kind of terminal is unknown\n";
+        err.Write("vnconfig: TERM is not set, so the kind of terminal is unknown\n");
     } else if (description = TerminfoDescription::Load(type, found.Fd); !description) {
-        err << "vnconfig: the terminal type \"" << type << "\" is not known on this system\n";
+        err.Write("vnconfig: the terminal type \"" + type + "\" is not known on this system\n");
     } else if (!CanShowScreen(*description)) {
-        err << "vnconfig: the terminal type \"" << type << "\" cannot place the cursor\n";
+        err.Write("vnconfig: the terminal type \"" + type + "\" cannot place the cursor\n");
         description.reset();
     }
     if (!description) {

@@ -5,11 +5,11 @@
 #include <termios.h>
 
 #include <chrono>
-#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "text/Sink.h"
 #include "textui/terminal/ScreenWriter.h"
 #include "textui/terminal/TerminalDescription.h"
 
@@ -27,6 +27,6 @@ struct FoundTerminal {
 
 // Empty, after one line on err saying why and with nothing left open, when
 // there is no terminal to run on or its type cannot show the screen.
-std::optional<FoundTerminal> LookUpTerminal(std::ostream& err);
+std::optional<FoundTerminal> LookUpTerminal(text::Sink& err);
 
 }  // namespace textui

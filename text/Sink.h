@@ -1,0 +1,38 @@
+// Where finished text goes: a descriptor in the program, a string in tests.
+// No stream objects: the program's few lines go out each in one write.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace text {
+
+class Sink {
+public:
+    virtual ~Sink() = default;
+
+    // Writes all of data; false when some of it could not be written.
+    virtual bool Write(std::string_view data) = 0;
+};
+
+// A file descriptor, written to its end through short writes and signals.
+class DescriptorSink final : public Sink {
+public:
+    explicit DescriptorSink(int fd) : fd_(fd) {}
+    bool Write(std::string_view data) override;
+
+private:
+    int fd_;
+};
+
+// Keeps what is written, for tests.
+class StringSink final : public Sink {
+public:
+    bool Write(std::string_view data) override {
+        Text += data;
+        return true;
+    }
+    std::string Text;
+};
+
+}  // namespace text
