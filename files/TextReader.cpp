@@ -21,16 +21,16 @@ constexpr char CtrlZ = 26;
 // The bytes that end a line's text.
 constexpr char LineStopBytes[] = {'\r', '\n', CtrlZ};
 
-FileResult TooLarge(const std::string& name, unsigned long long maxSize) {
-    return Denied("read", name, "it is larger than " + std::to_string(maxSize >> 20) +
-                                    " MiB, which no such file comes near");
+FileResult TooLarge(const std::string& name, SizeLimit limit) {
+    return Denied("read", name, "it is larger than " + std::to_string(limit.Bytes >> 20) + " MiB, which no " +
+                                    limit.Kind + " comes near");
 }
 
 }  // namespace
 
 TextReader::~TextReader() = default;
 
-FileResult TextReader::Open(const std::string& name) {
+FileResult TextReader::Open(const std::string& name, SizeLimit limit) {
     const Resolution found = Resolve(name, "open");
     if (found.Refused.Failed()) {
         return found.Refused;
@@ -38,10 +38,10 @@ FileResult TextReader::Open(const std::string& name) {
     if (!found.Found()) {
         return found.Unreachable;
     }
-    return Open(found, name);
+    return Open(found, name, limit);
 }
 
-FileResult TextReader::Open(const Resolution& found, const std::string& shownName, unsigned long long maxSize) {
+FileResult TextReader::Open(const Resolution& found, const std::string& shownName, SizeLimit limit) {
     name_ = shownName;
     // Without waiting: nothing but a plain file is opened, and that through its handle.
     if (FileResult opened = OpenRegularFile(found.File, found.Directory, found.Entry, O_RDONLY | O_NONBLOCK,
@@ -49,11 +49,11 @@ FileResult TextReader::Open(const Resolution& found, const std::string& shownNam
         opened.Failed()) {
         return opened;
     }
-    if (found.Status.Size > maxSize) {
+    if (found.Status.Size > limit.Bytes) {
         descriptor_.Reset();
-        return TooLarge(shownName, maxSize);
+        return TooLarge(shownName, limit);
     }
-    maxSize_ = maxSize;
+    limit_ = limit;
     readSoFar_ = 0;
     buffer_.resize(ReadChunk);
     data_ = buffer_.data();
@@ -92,8 +92,8 @@ bool TextReader::Fill() {
     }
     // A file that grows while it is read is held to the size it was let in with.
     readSoFar_ += static_cast<unsigned long long>(count);
-    if (readSoFar_ > maxSize_) {
-        failure_ = TooLarge(name_, maxSize_);
+    if (readSoFar_ > limit_.Bytes) {
+        failure_ = TooLarge(name_, limit_);
         ended_ = true;
         return false;
     }

@@ -14,9 +14,18 @@ namespace files {
 // Only the first MaxLineLength characters of a text line count.
 constexpr std::size_t MaxLineLength = 255;
 
-// No startup file comes near this (a million lines are 12 MB); reading one
-// that does would hold the lock for minutes.
-constexpr unsigned long long MaxStartupFileSize = 64ull * 1024 * 1024;
+// The most a text file is read to, and what it is for the reason line. A
+// file beyond it is no real one and would hold the run (and its lock) for
+// minutes, or for ever where somebody keeps it growing.
+struct SizeLimit {
+    unsigned long long Bytes = ~0ull;
+    const char* Kind = "file";  // "which no <Kind> comes near"
+};
+
+// A million startup lines are 12 MB.
+constexpr SizeLimit MaxStartupFileSize{64ull * 1024 * 1024, "such file"};
+// 501 options of 255-byte lines are 130 KB.
+constexpr SizeLimit MaxCatalogueSize{1024ull * 1024, "catalogue"};
 
 // A text file read line by line: a line ends at CR, CR LF or LF; Ctrl-Z ends
 // the text; only the first MaxLineLength characters of a line are kept. The
@@ -30,11 +39,10 @@ public:
 
     // The file of that name, found by Resolve (a link the rule refuses is
     // access denied, 5), never opened unless it is a plain file.
-    FileResult Open(const std::string& name);
-    // The plain file a resolution found; one larger than maxSize is refused
-    // (5), and so is its reading once it has grown beyond maxSize since.
-    FileResult Open(const Resolution& found, const std::string& shownName,
-                    unsigned long long maxSize = ~0ull);
+    FileResult Open(const std::string& name, SizeLimit limit = {});
+    // The plain file a resolution found; one larger than the limit is refused
+    // (5), and so is its reading once it has grown beyond it since.
+    FileResult Open(const Resolution& found, const std::string& shownName, SizeLimit limit = {});
     // Reads these bytes as the whole file; they must outlive the reading.
     void OpenBytes(std::string_view bytes);
     // False at the end of the text or on a read error (then Failure() tells).
@@ -57,7 +65,7 @@ private:
     const char* data_ = nullptr;  // buffer_, or the bytes in memory
     std::size_t position_ = 0;
     std::size_t filled_ = 0;
-    unsigned long long maxSize_ = ~0ull;
+    SizeLimit limit_;
     unsigned long long readSoFar_ = 0;
     bool ended_ = false;
     const char* nextStops_[3] = {};  // the next CR, LF and Ctrl-Z found in the chunk, or its end

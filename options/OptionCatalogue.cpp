@@ -53,7 +53,7 @@ void ReadEntries(files::TextReader& reader, std::vector<OptionEntry>& entries, s
 
 std::vector<OptionEntry> ReadCatalogueFile(std::vector<int>* lineNumbers) {
     files::TextReader reader;
-    files::CheckFileStep(reader.Open(CatalogueFileName), files::places::CatalogueOpen);
+    files::CheckFileStep(reader.Open(CatalogueFileName, files::MaxCatalogueSize), files::places::CatalogueOpen);
     std::vector<OptionEntry> entries;
     ReadEntries(reader, entries, lineNumbers);
     files::CheckFileStep(reader.Failure(), files::places::CatalogueRead);

@@ -24,6 +24,9 @@ std::string Catalogue(int count) {
     return catalogue;
 }
 
+constexpr const char* TooLarge =
+    "vnconfig: Cannot read Vnconfig.dat: it is larger than 1 MiB, which no catalogue comes near";
+
 struct CatalogueCase {
     const char* Name;
     // Puts the catalogue (or what stands in its place) into the directory;
@@ -58,6 +61,22 @@ const CatalogueCase CatalogueCases[] = {
          return std::vector<std::string>{};
      },
      162, HaltLine(162, "0001:0020"), "vnconfig: Cannot read Vnconfig.dat: Input/output error"},
+    // No catalogue comes near 1 MiB (a full one is 130 KB).
+    {"LargerThan1MiB",
+     [](const fs::path& work) {
+         WriteFile(work / "Vnconfig.dat", Catalogue(3));
+         fs::resize_file(work / "Vnconfig.dat", (1u << 20) + 1);
+         return std::vector<std::string>{};
+     },
+     5, HaltLine(5, "0001:0010"), TooLarge},
+    // A file that shows no size and never ends, as one kept growing would:
+    // its zeros (no page of ours is mapped at 0) hold no line end.
+    {"GrowsPast1MiBWhileRead",
+     [](const fs::path& work) {
+         fs::create_symlink("/proc/self/pagemap", work / "Vnconfig.dat");
+         return std::vector<std::string>{};
+     },
+     5, HaltLine(5, "0001:0020"), TooLarge},
     {"MoreThan501Options",
      [](const fs::path& work) {
          WriteFile(work / "Vnconfig.dat", Catalogue(502));
@@ -90,9 +109,39 @@ TEST_P(CatalogueFailureTest, HaltsBeforeAnyEditingAndTouchesNoFile) {
 INSTANTIATE_TEST_SUITE_P(EachWay, CatalogueFailureTest, ::testing::ValuesIn(CatalogueCases),
                          [](const ::testing::TestParamInfo<CatalogueCase>& info) { return info.param.Name; });
 
-// The limit's other side: 501 options are a full table, not too many.
-TEST_F(FailureTest, Loads501Options) {
-    WriteFile(Work() / "Vnconfig.dat", Catalogue(501));
+// --list (which the completion runs) ends as the editor does, with a sparse
+// 20 GB catalogue (half a minute to read) and with one that never ends.
+TEST_F(FailureTest, ListStopsAtACatalogueBeyond1MiB) {
+    struct Case {
+        const char* Place;
+        void (*Prepare)(const fs::path& catalogue);
+    };
+    const Case cases[] = {
+        {"0001:0010", [](const fs::path& catalogue) { fs::resize_file(catalogue, 20ull << 30); }},
+        {"0001:0020",
+         [](const fs::path& catalogue) {
+             fs::remove(catalogue);
+             fs::create_symlink("/proc/self/pagemap", catalogue);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Place);
+        WriteFile(Work() / "Vnconfig.dat", Catalogue(3));
+        c.Prepare(Work() / "Vnconfig.dat");
+        support::PtyTerminal& term = Start(Options({}, {"--list"}));
+        EXPECT_TRUE(term.WaitForExit().IsExitCode(5)) << term.Dump();
+        EXPECT_NE(term.AllOutput().find(HaltLine(5, c.Place)), std::string::npos) << term.Dump();
+        EXPECT_NE(term.AllOutput().find(std::string(TooLarge) + "\r\n"), std::string::npos) << term.Dump();
+        fs::remove(Work() / "Vnconfig.dat");
+    }
+}
+
+// The limits' other side: 501 options are a full table, not too many, and
+// a catalogue of exactly 1 MiB is not too large.
+TEST_F(FailureTest, Loads501OptionsIn1MiB) {
+    std::string catalogue = Catalogue(501) + "*";
+    catalogue += std::string((1u << 20) - catalogue.size() - 2, 'x') + "\r\n";
+    WriteFile(Work() / "Vnconfig.dat", catalogue);
     support::PtyTerminal& term = Start(Options({}));
     term.WaitFor(StandingScreenShown, "the first page");
     EXPECT_TRUE(term.RowContains(19, "Page 1/36"));

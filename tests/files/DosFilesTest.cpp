@@ -249,7 +249,7 @@ TEST_F(DosFiles, OpeningForReadingFailsWithTheUsersErrorNumbers) {
 TEST_F(DosFiles, AFileThatGrowsPastItsLimitWhileReadStopsTheReading) {
     WriteFile("Startup.bbs", "COMPORT 1\r\n");
     files::TextReader reader;
-    ASSERT_FALSE(reader.Open(files::Resolve("Startup.bbs", "open"), "Startup.bbs", 64).Failed());
+    ASSERT_FALSE(reader.Open(files::Resolve("Startup.bbs", "open"), "Startup.bbs", {64}).Failed());
     WriteFile("Startup.bbs", "COMPORT 1\r\n" + std::string(100, 'x') + "\r\n");
     std::string line;
     while (reader.ReadLine(line)) {
