@@ -15,26 +15,6 @@ bool OnByDefault(char kind) { return kind == 'Y'; }
 
 bool IsOn(const OptionEntry& entry) { return entry.Value != Off; }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
-
-// The number conversion's form, whatever the size: blanks, a sign, then "$"
-// and hex digits or decimal digits to the end.
-bool WrittenAsNumber(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
-    bool (*digit)(char) = IsDigit;
-    if (!text.empty() && text.front() == '$') {
-        text.remove_prefix(1);
-        digit = IsHexDigit;
-    }
-    if (text.empty()) return false;
-    for (const char c : text) {
-        if (!digit(c)) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 ValueKind KindOf(char kind) {
@@ -102,7 +82,7 @@ TypedNumber CheckTypedNumber(std::string_view text) {
     const text::NumberConversion number = text::ConvertNumber(text);
     if (!number.Ok) {
         // Too many digits for the conversion is still a number, one far outside.
-        return {WrittenAsNumber(text) ? NumberVerdict::OutOfRange : NumberVerdict::NotANumber, 0};
+        return {number.WellFormed ? NumberVerdict::OutOfRange : NumberVerdict::NotANumber, 0};
     }
     if (number.Exact < LowestNumber || number.Exact > HighestNumber) return {NumberVerdict::OutOfRange, 0};
     return {NumberVerdict::Taken, number.Value};

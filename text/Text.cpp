@@ -1,5 +1,6 @@
 #include "text/Text.h"
 
+#include <algorithm>
 #include <array>
 
 namespace text {
@@ -85,8 +86,8 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
 }
 
 NumberConversion ConvertNumber(std::string_view text) {
-    const auto failAt = [](std::size_t position) {
-        return NumberConversion{false, 0, static_cast<int>(position)};
+    const auto failAt = [](std::size_t position, bool wellFormed = false) {
+        return NumberConversion{false, 0, static_cast<int>(position), 0, wellFormed};
     };
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ') {
@@ -116,7 +117,9 @@ NumberConversion ConvertNumber(std::string_view text) {
         }
         magnitude = magnitude * base + static_cast<std::uint64_t>(digit);
         if (magnitude > limit) {
-            return failAt(i + 1);
+            const bool digitsToTheEnd = std::all_of(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(),
+                                                    [hex](char c) { return DigitValue(c, hex) >= 0; });
+            return failAt(i + 1, digitsToTheEnd);
         }
     }
     std::uint32_t value = static_cast<std::uint32_t>(magnitude);
@@ -125,7 +128,7 @@ NumberConversion ConvertNumber(std::string_view text) {
     }
     // The low 16 bits, read as signed: out-of-range numbers wrap silently.
     const auto exact = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
-    return {true, static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFFu)), 0, exact};
+    return {true, static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFFu)), 0, exact, true};
 }
 
 bool TextToInteger(std::string_view text, std::int16_t& target) {

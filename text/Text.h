@@ -25,12 +25,15 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 // The number conversion: leading blanks, optional sign, "$" and hex digits or
 // decimal digits up to the end. On failure Value is 0 and ErrorPosition is the
-// 1-based position of the first character that breaks the rule.
+// 1-based position of the first character that breaks the rule, and
+// WellFormed says whether the text still has the number's form, failing
+// only for too many digits.
 struct NumberConversion {
     bool Ok = false;
     std::int16_t Value = 0;
     int ErrorPosition = 0;
     std::int64_t Exact = 0;  // the number before it was cut to 16 bits
+    bool WellFormed = false;
 };
 NumberConversion ConvertNumber(std::string_view text);
 

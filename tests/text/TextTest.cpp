@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
+#include <string_view>
 
 #include "text/Text.h"
 
@@ -78,13 +80,17 @@ TEST(ConvertNumber, FailsAtTheFirstCharacterThatBreaksTheRule) {
         {"\t1", 1}, {"1.5", 2},  {"- 1", 2},  {"1e3", 2},   {"$1FG", 4}, {"0x10", 2},
         // A decimal magnitude of more than 31 bits, a hexadecimal value of more than 32.
         {"2147483648", 10}, {"-2147483648", 11}, {"99999999999", 10}, {"$100000000", 10},
+        {"99999999999x", 10}, {"$100000000G", 10},
     };
+    // Too many digits alone leave the text in the number's form.
+    const std::set<std::string_view> wellFormed = {"2147483648", "-2147483648", "99999999999", "$100000000"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Text);
         const text::NumberConversion result = ConvertNumber(c.Text);
         EXPECT_FALSE(result.Ok);
         EXPECT_EQ(result.Value, 0);
         EXPECT_EQ(result.ErrorPosition, c.Position);
+        EXPECT_EQ(result.WellFormed, wellFormed.count(c.Text) == 1);
     }
 }
 
