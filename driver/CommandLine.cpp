@@ -1,10 +1,17 @@
 #include "driver/CommandLine.h"
 
 #include <string_view>
+#include <system_error>
+#include <utility>
 
 #include "driver/Ending.h"
 #include "driver/Settings.h"
+#include "files/Places.h"
+#include "halt/Halt.h"
+#include "files/WorkingDirectory.h"
+#include "options/OptionCatalogue.h"
 #include "screens/Screens.h"
+#include "text/PrintableName.h"
 
 namespace driver {
 
@@ -16,19 +23,20 @@ static_assert(screens::TitleLine.ends_with(" " VNCONFIG_VERSION), "the title sho
 constexpr const char* SeeHelp = " (see vnconfig --help)";
 
 constexpr std::string_view HelpText =
-    R"(Usage: vnconfig [STARTUPFILE]
-       vnconfig --list [STARTUPFILE]
-       vnconfig --get KEYWORD [STARTUPFILE]
-       vnconfig --set [-q] KEYWORD=VALUE [KEYWORD=VALUE ...] [STARTUPFILE]
+    R"(Usage: vnconfig [-C DIR] [STARTUPFILE]
+       vnconfig [-C DIR] [-q | --quiet] --set KEYWORD=VALUE... [STARTUPFILE]
+       vnconfig [-C DIR] --list [STARTUPFILE]
+       vnconfig [-C DIR] --get KEYWORD [STARTUPFILE]
        vnconfig -h | --help | -V | --version
 
 Edits the startup file of the VANTO bulletin-board system on an 80x25 text
-screen. The options come from Vnconfig.dat in the current directory; the
-startup file is STARTUPFILE, or Startup.bbs. A STARTUPFILE that leads to no
-file, or to a read-only one, is replaced by Startup.BBs, and the title row
-says so; otherwise it names the file edited. Only the first word counts;
-one that begins with "-" is an option, so a file whose name begins with "-"
-is given as ./-name.
+screen. The options come from Vnconfig.dat in the current directory, or in
+DIR; the startup file is STARTUPFILE, or Startup.bbs. A STARTUPFILE that
+leads to no file, or to a read-only one, is replaced by Startup.BBs, and the
+title row says so; otherwise it names the file edited. After -C DIR only the
+first word counts; one that begins with "-" is an option, so a file whose
+name begins with "-" is given as ./-name. -q (also after --set, as --set -q)
+goes with --set only.
 
 Keys:
   A to N              change the option of that letter: a switch flips,
@@ -93,8 +101,16 @@ Options (none of them needs a terminal):
                       ($7FFF, -$8000), and an empty VALUE is Default (0).
                       All assignments are checked before anything is saved;
                       a word with = is always one, even if it begins with -.
-  -q, --quiet         (first after --set) print no closing lines; errors and
-                      the note on lines not kept still go to standard error
+  -q, --quiet         (just before or just after --set) print no closing
+                      lines; errors and the note on lines not kept still go
+                      to standard error
+  -C DIR, --directory=DIR
+                      work in DIR as if started there, for the editor and
+                      every option: the catalogue, the startup file, the
+                      backup and the lock are all DIR's. DIR is settled
+                      first: one that is missing, no directory or not
+                      searchable ends with 64, a link to it that is not
+                      followed with the halt (005), before anything is read
   -h, --help          show this text and end
   -V, --version       show the version and end
 A KEYWORD is an option's whole name in any letter case; a name with blanks
@@ -119,11 +135,32 @@ void PrintText(const OptionWords& words, std::string_view text, Ending& ending) 
 
 bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= 32; }
 
+bool IsDirectoryWord(std::string_view word) { return word == "-C" || word.starts_with("--directory="); }
+
+bool IsQuietWord(std::string_view word) { return word == "-q" || word == "--quiet"; }
+
+// The option the first word names, with the words after it.
+void RunNamedOption(const OptionWords& words, Ending& ending) {
+    if (words.Option == "--help" || words.Option == "-h") {
+        PrintText(words, HelpText, ending);
+    } else if (words.Option == "--version" || words.Option == "-V") {
+        PrintText(words, "vnconfig " + std::string(Version) + "\n", ending);
+    } else if (words.Option == "--list") {
+        ListSettings(words.Rest, ending);
+    } else if (words.Option == "--get") {
+        GetSetting(words.Rest, ending);
+    } else if (words.Option == "--set") {
+        SetSettings(words.Rest, ending);
+    } else {
+        throw UsageError{"unknown option " + words.Option + SeeHelp};
+    }
+}
+
 }  // namespace
 
-FirstWord FindFirstWord(int argc, const char* const* argv) {
+FirstWord FindFirstWord(int argc, const char* const* argv, int from) {
     FirstWord first;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = from; i < argc; ++i) {
         std::string_view argument = argv[i];
         while (!argument.empty() && IsSeparator(argument.front())) argument.remove_prefix(1);
         if (argument.empty()) continue;
@@ -142,31 +179,71 @@ FirstWord FindFirstWord(int argc, const char* const* argv) {
 
 bool IsOptionWord(std::string_view word) { return word.starts_with("-"); }
 
-std::optional<OptionWords> CommandLineOption(int argc, const char* const* argv) {
-    const FirstWord first = FindFirstWord(argc, argv);
-    if (!IsOptionWord(first.Word)) return std::nullopt;
-    OptionWords words;
-    words.Option = std::string(first.Word);
-    if (!first.Rest.empty()) words.Rest.emplace_back(first.Rest);
-    for (int i = first.Next; i < argc; ++i) words.Rest.emplace_back(argv[i]);
-    return words;
+CommandLine ReadCommandLine(int argc, const char* const* argv) {
+    CommandLine line;
+    FirstWord first = FindFirstWord(argc, argv);
+    if (IsDirectoryWord(first.Word)) {
+        int next = first.Next;
+        if (first.Word == "-C") {
+            if (!first.Rest.empty()) {
+                line.Directory = std::string(first.Rest);
+            } else if (next < argc) {
+                line.Directory = argv[next++];
+            }
+        } else {
+            // The whole argument after the =, blanks and all.
+            const std::string_view argument = argv[first.Next - 1];
+            line.Directory = std::string(argument.substr(argument.find('=') + 1));
+        }
+        if (!line.Directory || line.Directory->empty()) throw UsageError{std::string("-C needs a DIR") + SeeHelp};
+        first = FindFirstWord(argc, argv, next);
+        if (IsDirectoryWord(first.Word)) throw UsageError{std::string("-C DIR is given once") + SeeHelp};
+    }
+    if (!IsOptionWord(first.Word)) {
+        line.StartupFile = std::string(first.Word);
+        return line;
+    }
+    std::vector<std::string> words;
+    words.emplace_back(first.Word);
+    if (!first.Rest.empty()) words.emplace_back(first.Rest);
+    for (int i = first.Next; i < argc; ++i) words.emplace_back(argv[i]);
+    // -q before --set is the -q after it.
+    if (IsQuietWord(words.front()) && words.size() > 1 && words[1] == "--set") std::swap(words[0], words[1]);
+    // Right after --set it is --set's; right after --get it is a keyword.
+    const bool takesIt = words.front() == "--set" || words.front() == "--get";
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (IsQuietWord(words[i]) && !(i == 1 && takesIt)) throw UsageError{"-q goes with --set"};
+    }
+    line.Option = OptionWords{words.front(), std::vector<std::string>(words.begin() + 1, words.end())};
+    return line;
 }
 
-int RunOption(const OptionWords& words, text::Sink& out, text::Sink& err) {
-    const Ending ending = RunToEnd(HaltLineTo::StandardError, [&](Ending& ending) {
-        if (words.Option == "--help" || words.Option == "-h") {
-            PrintText(words, HelpText, ending);
-        } else if (words.Option == "--version" || words.Option == "-V") {
-            PrintText(words, "vnconfig " + std::string(Version) + "\n", ending);
-        } else if (words.Option == "--list") {
-            ListSettings(words.Rest, ending);
-        } else if (words.Option == "--get") {
-            GetSetting(words.Rest, ending);
-        } else if (words.Option == "--set") {
-            SetSettings(words.Rest, ending);
-        } else {
-            throw UsageError{"unknown option " + words.Option + SeeHelp};
+void InBoardDirectory(const CommandLine& line, const std::function<void()>& body) {
+    files::WorkingDirectory board;
+    if (line.Directory) {
+        const files::EnteredDirectory entered = board.Enter(*line.Directory);
+        files::CheckFileStep(entered.Refused, files::places::StartupLink);
+        if (!entered.Entered()) {
+            throw UsageError{"-C " + *line.Directory + ": " +
+                             std::error_code(entered.Error, std::generic_category()).message()};
         }
+    }
+    try {
+        body();
+    } catch (halt::IoHalt& halt) {
+        if (halt.Place != files::places::CatalogueOpen || halt.ErrorNumber != halt::FileNotFound) throw;
+        halt.Detail = "Cannot open " + std::string(options::CatalogueFileName) + " in " +
+                      text::PrintableName(line.Directory ? *line.Directory : files::CurrentDirectoryName()) +
+                      ": No such file or directory";
+        if (!line.Directory) halt.Detail += "; run vnconfig in the board's directory, or name it with -C DIR";
+        throw;
+    }
+}
+
+int RunOption(const CommandLine& line, text::Sink& out, text::Sink& err) {
+    const OptionWords& words = *line.Option;
+    const Ending ending = RunToEnd(HaltLineTo::StandardError, [&](Ending& ending) {
+        InBoardDirectory(line, [&] { RunNamedOption(words, ending); });
     });
     // Only --set changes anything; the others print, and end with their reader.
     return Finish(ending, words.Option == "--set" ? ClosedPipe::IsAFault : ClosedPipe::EndsQuietly, out, err);

@@ -2,6 +2,7 @@
 // option, and the options, which need no terminal.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,7 +22,8 @@ struct FirstWord {
     std::string_view Rest;  // what follows it in the same argument, without the codes around it
     int Next = 0;           // the argument after the one that holds it
 };
-FirstWord FindFirstWord(int argc, const char* const* argv);
+// The search starts at argument from.
+FirstWord FindFirstWord(int argc, const char* const* argv, int from = 1);
 
 // A word that names an option rather than a file.
 bool IsOptionWord(std::string_view word);
@@ -32,9 +34,22 @@ struct OptionWords {
     std::string Option;
     std::vector<std::string> Rest;
 };
-std::optional<OptionWords> CommandLineOption(int argc, const char* const* argv);
+
+// What the command line asks for, read once before anything is looked at:
+// [-C DIR] [-q] and then an option or the editor's startup file.
+struct CommandLine {
+    std::optional<std::string> Directory;  // -C DIR or --directory=DIR, as typed
+    std::optional<OptionWords> Option;     // none: the editor runs
+    std::string StartupFile;               // the editor's first word; empty without one
+};
+// Throws UsageError for a command line of no form it knows.
+CommandLine ReadCommandLine(int argc, const char* const* argv);
+
+// Runs the body in the directory the command line names, if any, entered
+// first; a catalogue missing there halts naming the directory looked in.
+void InBoardDirectory(const CommandLine& line, const std::function<void()>& body);
 
 // Runs an option without a terminal and returns the exit code.
-int RunOption(const OptionWords& words, text::Sink& out, text::Sink& err);
+int RunOption(const CommandLine& line, text::Sink& out, text::Sink& err);
 
 }  // namespace driver

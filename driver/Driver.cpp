@@ -37,8 +37,8 @@ struct SettledName {
     files::Resolution Startup;  // of Name, resolved once for the whole edit
 };
 
-SettledName SettleStartupFileName(int argc, const char* const* argv) {
-    const std::string argument(FindFirstWord(argc, argv).Word.substr(0, text::MaxTextLength));
+SettledName SettleStartupFileName(const CommandLine& line) {
+    const std::string argument = line.StartupFile.substr(0, text::MaxTextLength);
     const auto settled = [&argument](const std::string& name, screens::NamedFile how) {
         return SettledName{name, argument, how, files::Resolve(name, "edit")};
     };
@@ -57,13 +57,13 @@ SettledName SettleStartupFileName(int argc, const char* const* argv) {
 }
 
 // The whole sequence from the standing screen to the closing lines.
-void RunSequence(Session& session, Ending& ending, int argc, const char* const* argv) {
+void RunSequence(Session& session, Ending& ending, const CommandLine& line) {
     textui::TextUi& ui = session.Ui;
     // Every window of the run is mapped to monochrome on a display without colours.
     ui.MonoColourMapping = true;
     textui::SetTextColour(ui, 15);
     textui::SetTextBackground(ui, 0);
-    SettledName settled = SettleStartupFileName(argc, argv);
+    SettledName settled = SettleStartupFileName(line);
     session.StartupFileName = settled.Name;
     // Held from before the file is read to the end of the save; a second
     // editor stops here, before anything is read or shown.
@@ -113,16 +113,22 @@ void RunSequence(Session& session, Ending& ending, int argc, const char* const* 
 }  // namespace
 
 int Main(const TerminalFactory& makeTerminal, int argc, const char* const* argv, text::Sink& out, text::Sink& err) {
+    CommandLine line;
+    const Ending read = RunToEnd(HaltLineTo::StandardError, [&](Ending&) { line = ReadCommandLine(argc, argv); });
+    if (read.ExitCode != 0) return Finish(read, ClosedPipe::EndsQuietly, out, err);
     // Options need no terminal and are settled before one is looked for.
-    if (const auto option = CommandLineOption(argc, argv)) return RunOption(*option, out, err);
+    if (line.Option) return RunOption(line, out, err);
 
     const Ending ending = RunToEnd(HaltLineTo::StandardOutput, [&](Ending& ending) {
-        std::unique_ptr<textui::Backend> terminal = makeTerminal();
-        if (!terminal) throw NoTerminal{};
-        Session session;
-        session.Ui.Io = terminal.get();
-        session.Ui.MonoScreen = terminal->Monochrome();
-        RunSequence(session, ending, argc, argv);
+        // The board's directory is entered before the terminal is looked at.
+        InBoardDirectory(line, [&] {
+            std::unique_ptr<textui::Backend> terminal = makeTerminal();
+            if (!terminal) throw NoTerminal{};
+            Session session;
+            session.Ui.Io = terminal.get();
+            session.Ui.MonoScreen = terminal->Monochrome();
+            RunSequence(session, ending, line);
+        });
     });  // the terminal is given back here, before anything is printed
     return Finish(ending, ClosedPipe::IsAFault, out, err);
 }

@@ -119,8 +119,10 @@ files::Resolution NamedStartupFile(const std::string& name, bool forWriting) {
 
 std::string StartupFileOf(const std::vector<std::string>& words, std::size_t at, bool forWriting) {
     if (words.size() <= at) return DefaultStartupFileName;
+    for (std::size_t i = at; i < words.size(); ++i) {
+        if (IsOptionWord(words[i])) throw UsageError{"an option cannot follow here: " + words[i]};
+    }
     if (words.size() > at + 1) throw UsageError{"one startup file at most, not " + words[at + 1]};
-    if (IsOptionWord(words[at])) throw UsageError{"an option cannot follow here: " + words[at]};
     return NamedStartupFile(words[at], forWriting).Name;
 }
 

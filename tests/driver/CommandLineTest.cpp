@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -111,7 +112,7 @@ TEST_F(CommandLine, HelpAndVersionNeedNoTerminalAndTouchNothing) {
     const CliResult help = Run({"--help"});
     EXPECT_EQ(help.ExitCode, 0);
     EXPECT_EQ(help.Err, "");
-    for (const char* part : {"Usage: vnconfig [STARTUPFILE]", "PgDn", "Home", "Vnconfig.dat", "Startup.bak",
+    for (const char* part : {"Usage: vnconfig [-C DIR] [STARTUPFILE]", "-C DIR, --directory=DIR", "PgDn", "Home", "Vnconfig.dat", "Startup.bak",
                              "ESCDELAY", "80x24", "255", "64", "75", "--version", "--list", "--get", "--set",
                              "./-name", "-q, --quiet", "-h, --help", "-V, --version"}) {
         EXPECT_NE(help.Out.find(part), std::string::npos) << part;
@@ -133,7 +134,7 @@ TEST_F(CommandLine, UnknownOptionsAndStrayWordsAreUsageErrors) {
     const Words lines[] = {{"--frobnicate"}, {"--"},        {"--HELP"},     {"--help", "extra"},
                            {"--version", "Startup.bbs"},    {"--help=yes"}, {"  --version  more"},
                            {"-x"},           {"-"},         {"-H"},         {"-v"},
-                           {"-h", "extra"},  {"--quiet"},   {"-q", "--set", "COMPORT=1"}};
+                           {"-h", "extra"}};
     for (const Words& line : lines) {
         const std::string err = Refused(line);
         EXPECT_EQ(Lines(err), 1) << Joined(line) << ": " << err;
@@ -504,6 +505,132 @@ TEST_F(CommandLine, ListGivesBackEveryNameTheCommandLineCanReach) {
     EXPECT_EQ(empty.ExitCode, 64);
     EXPECT_EQ(Lines(empty.Err), 1) << empty.Err;
     EXPECT_EQ(ReadFile("Startup.bbs"), "COMPORT 3\r\n--DASHES 8\r\n-H\r\n");
+}
+
+// Every form of the command line, each from the same two boards: the current
+// directory's and board/'s, which differ in COMPORT.
+TEST_F(CommandLine, EachFormOfTheGrammar) {
+    const std::string boardStartup = "COMPORT 7\r\n";
+    struct Case {
+        Words Line;
+        int ExitCode;
+        std::string Out;
+        std::string Err;
+        std::string Changed = {};  // the one file written, "": none
+        std::string Bytes = {};    // what it holds then
+    };
+    const std::string quietLine = "vnconfig: -q goes with --set\n";
+    const Case cases[] = {
+        {{"-C", "board", "--get", "COMPORT"}, 0, "7\n", ""},
+        {{"--directory=board", "--get", "COMPORT"}, 0, "7\n", ""},
+        {{"-C", "board", "--list"}, 0, "COMPORT=7\nMODEMINIT=Yes\nFIFOBUFFER=No\nCAF\u00c9=No\nNODE COUNT=0\n", ""},
+        {{"--get", "COMPORT"}, 0, "2\n", ""},
+        {{"-q", "--set", "COMPORT=3"}, 0, "", "", "Startup.bbs", "COMPORT 3\r\nFIFOBUFFER\r\nNODE COUNT 4\r\n"},
+        {{"--quiet", "--set", "COMPORT=3"}, 0, "", "", "Startup.bbs", "COMPORT 3\r\nFIFOBUFFER\r\nNODE COUNT 4\r\n"},
+        {{"--set", "--quiet", "COMPORT=3"}, 0, "", "", "Startup.bbs", "COMPORT 3\r\nFIFOBUFFER\r\nNODE COUNT 4\r\n"},
+        {{"-C", "board", "-q", "--set", "COMPORT=3"}, 0, "", "", "board/Startup.bbs", "COMPORT 3\r\n"},
+        {{"-C", "board", "--set", "COMPORT=3"}, 0, Updated, "", "board/Startup.bbs", "COMPORT 3\r\n"},
+        // -q anywhere but next to --set.
+        {{"-q"}, 64, "", quietLine},
+        {{"--quiet"}, 64, "", quietLine},
+        {{"-q", "--list"}, 64, "", quietLine},
+        {{"--list", "-q"}, 64, "", quietLine},
+        {{"--get", "COMPORT", "-q"}, 64, "", quietLine},
+        {{"--set", "COMPORT=3", "-q"}, 64, "", quietLine},
+        {{"--set", "-q", "-q", "COMPORT=3"}, 64, "", quietLine},
+        {{"-q", "--set", "-q", "COMPORT=3"}, 64, "", quietLine},
+        {{"-q", "-C", "board", "--set", "COMPORT=3"}, 64, "", quietLine},
+        {{"-C", "board", "-q"}, 64, "", quietLine},
+        {{"--help", "-q"}, 64, "", quietLine},
+        // -C stands first, once, with its DIR.
+        {{"--list", "-C", "board"}, 64, "", "vnconfig: an option cannot follow here: -C\n"},
+        {{"--get", "COMPORT", "-C", "board"}, 64, "", "vnconfig: an option cannot follow here: -C\n"},
+        {{"--set", "COMPORT=3", "-C", "board"}, 64, "", "vnconfig: an option cannot follow here: -C\n"},
+        {{"-C"}, 64, "", "vnconfig: -C needs a DIR (see vnconfig --help)\n"},
+        {{"--directory="}, 64, "", "vnconfig: -C needs a DIR (see vnconfig --help)\n"},
+        {{"-C", "board", "-C", "board", "--list"}, 64, "", "vnconfig: -C DIR is given once (see vnconfig --help)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Joined(c.Line));
+        Put(EveryKindFiles);
+        fs::create_directory("board");
+        Put({{"board/Vnconfig.dat", EveryKind}, {"board/Startup.bbs", boardStartup}});
+        const CliResult result = Run(c.Line);
+        EXPECT_EQ(result.ExitCode, c.ExitCode);
+        EXPECT_EQ(result.Out, c.Out);
+        EXPECT_EQ(result.Err, c.Err);
+        EXPECT_EQ(ReadFile("Startup.bbs"), c.Changed == "Startup.bbs" ? c.Bytes : EveryKindStartup);
+        EXPECT_EQ(ReadFile("board/Startup.bbs"), c.Changed == "board/Startup.bbs" ? c.Bytes : boardStartup);
+        // The run ends where it began.
+        EXPECT_EQ(fs::current_path(), Path());
+        fs::remove_all("board");
+        if (c.Changed.empty()) {
+            EXPECT_EQ(Files(), EveryKindFiles) << Describe(Files());
+        }
+        for (const auto& [name, bytes] : Files()) fs::remove(name);
+    }
+}
+
+// A DIR that is no directory to work in ends the run before any file is
+// read, for each option alike; a link to it the rule refuses halts.
+TEST_F(CommandLine, ADirectoryToWorkInMustBeThere) {
+    Put(EveryKindFiles);
+    fs::create_directory("board");
+    Put({{"board/Vnconfig.dat", EveryKind}, {"board/Startup.bbs", "COMPORT 7\r\n"}});
+    // A link of somebody else, in a directory of theirs, to a directory that is not theirs.
+    fs::create_directory("theirs");
+    fs::create_directory_symlink("../board", "theirs/board");
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot) {
+        ASSERT_EQ(::lchown("theirs/board", 1000, 1000), 0);
+        ASSERT_EQ(::lchown("theirs", 1000, 1000), 0);
+    }
+    struct Case {
+        std::string Directory;
+        int ExitCode;
+        std::string Err;  // how standard error begins
+    };
+    std::vector<Case> cases = {
+        {"missing", 64, "vnconfig: -C missing: No such file or directory\n"},
+        {"missing/deeper", 64, "vnconfig: -C missing/deeper: No such file or directory\n"},
+        {"Startup.bbs", 64, "vnconfig: -C Startup.bbs: Not a directory\n"},
+        {"Startup.bbs/", 64, "vnconfig: -C Startup.bbs/: Not a directory\n"},
+    };
+    if (asRoot) {
+        cases.push_back({"theirs/board", 5, "Runtime error 005 at 0005:0010.\nvnconfig: Cannot edit theirs/board: "});
+    }
+    for (const Case& c : cases) {
+        for (const Words& option : {Words{"--list"}, Words{"--get", "COMPORT"}, Words{"--set", "COMPORT=3"}}) {
+            Words line = {"-C", c.Directory};
+            line.insert(line.end(), option.begin(), option.end());
+            SCOPED_TRACE(Joined(line));
+            const CliResult result = Run(line);
+            EXPECT_EQ(result.ExitCode, c.ExitCode);
+            EXPECT_EQ(result.Out, "");
+            EXPECT_EQ(result.Err.substr(0, c.Err.size()), c.Err);
+            EXPECT_EQ(Lines(result.Err), c.ExitCode == 64 ? 1 : 2) << result.Err;
+        }
+    }
+    EXPECT_EQ(ReadFile("Startup.bbs"), EveryKindStartup);
+    EXPECT_EQ(ReadFile("board/Startup.bbs"), "COMPORT 7\r\n");
+    EXPECT_FALSE(Exists("board/Startup.bak"));
+    EXPECT_EQ(fs::current_path(), Path());
+}
+
+// Without -C, a missing catalogue says where it was looked for and how to
+// name the board; with -C, the directory named.
+TEST_F(CommandLine, AMissingCatalogueSaysWhereItWasLookedFor) {
+    fs::create_directory("empty");
+    const CliResult here = Run({"--list"});
+    EXPECT_EQ(here.ExitCode, 2);
+    EXPECT_EQ(here.Err, "Runtime error 002 at 0001:0010.\nvnconfig: Cannot open Vnconfig.dat in " +
+                            fs::current_path().string() +
+                            ": No such file or directory; run vnconfig in the board's directory, or name it "
+                            "with -C DIR\n");
+    const CliResult named = Run({"-C", "empty", "--get", "COMPORT"});
+    EXPECT_EQ(named.ExitCode, 2);
+    EXPECT_EQ(named.Err,
+              "Runtime error 002 at 0001:0010.\nvnconfig: Cannot open Vnconfig.dat in empty: No such file or directory\n");
 }
 
 }  // namespace

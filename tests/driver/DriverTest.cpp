@@ -274,4 +274,44 @@ TEST_F(DriverRun, NoTerminalTouchesNothing) {
     EXPECT_TRUE(fs::is_empty("."));
 }
 
+// -C DIR: the editor edits, backs up and locks there, as if started there;
+// a DIR it cannot work in ends the run before a terminal is looked for.
+TEST_F(DriverRun, DirectoryNamesTheBoardTheEditorWorksIn) {
+    fs::create_directory("board");
+    WriteFile("board/Vnconfig.dat", Catalogue);
+    WriteFile("board/NODE2.BBS", OldStartup);
+    WriteFile("Startup.bbs", "untouched\r\n");
+    Keys.QueueText("b");
+    Keys.QueueKey(Esc);
+    Keys.QueueText("Y");
+
+    const RunResult result = Run({"-C", "board", "NODE2.BBS"});
+
+    EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    EXPECT_EQ(result.Out, "Old NODE2.BBS renamed to startup.bak\r\nStartup file UPDATED!\r\n");
+    EXPECT_EQ(ReadFile("board/Startup.bak"), OldStartup);
+    EXPECT_EQ(ReadFile("board/NODE2.BBS"), "NODES 4\r\n");
+    EXPECT_EQ(ReadFile("Startup.bbs"), "untouched\r\n");
+    EXPECT_FALSE(Exists("Startup.bak"));
+    EXPECT_EQ(fs::current_path(), Path());
+
+    for (const char* nowhere : {"missing", "Startup.bbs"}) {
+        SCOPED_TRACE(nowhere);
+        bool terminalMade = false;
+        const char* argv[] = {"vnconfig", "-C", nowhere};
+        text::StringSink out;
+        text::StringSink err;
+        const int exitCode = driver::Main(
+            [&terminalMade] {
+                terminalMade = true;
+                return std::unique_ptr<textui::Backend>();
+            },
+            3, argv, out, err);
+        EXPECT_EQ(exitCode, 64);
+        EXPECT_FALSE(terminalMade);
+        EXPECT_EQ(out.Text, "");
+        EXPECT_NE(err.Text.find(std::string("vnconfig: -C ") + nowhere + ": "), std::string::npos) << err.Text;
+    }
+}
+
 }  // namespace

@@ -34,12 +34,13 @@ struct CatalogueCase {
     std::vector<std::string> (*Prepare)(const fs::path& work);
     int ExitCode;
     std::string Stdout;
-    const char* Message;  // on standard error
+    const char* Message;  // on standard error; {work} is the directory it ran in
 };
 
 const CatalogueCase CatalogueCases[] = {
     {"Missing", [](const fs::path&) { return std::vector<std::string>{}; }, 2, HaltLine(2, "0001:0010"),
-     "vnconfig: Cannot open Vnconfig.dat: No such file or directory"},
+     "vnconfig: Cannot open Vnconfig.dat in {work}: No such file or directory; run vnconfig in the board's "
+     "directory, or name it with -C DIR"},
     {"IsADirectory",
      [](const fs::path& work) {
          fs::create_directory(work / "Vnconfig.dat");
@@ -101,7 +102,9 @@ TEST_P(CatalogueFailureTest, HaltsBeforeAnyEditingAndTouchesNoFile) {
 
     EXPECT_TRUE(exit.IsExitCode(c.ExitCode)) << exit.Describe() << "\n" << term.Dump();
     EXPECT_EQ(c.Stdout, Stdout());
-    EXPECT_NE(term.AllOutput().find(std::string(c.Message) + "\r\n"), std::string::npos) << term.Dump();
+    std::string message = c.Message;
+    if (const std::size_t at = message.find("{work}"); at != std::string::npos) message.replace(at, 6, Work().string());
+    EXPECT_NE(term.AllOutput().find(message + "\r\n"), std::string::npos) << term.Dump();
     EXPECT_TRUE(SameTree(before, Files()));
     EXPECT_TRUE(TerminalGivenBack(term));
 }

@@ -107,6 +107,7 @@ struct RunCase {
     int ExitCode = 0;
     std::string Stdout = {};
     std::string StderrHas = {};  // empty: nothing at all on standard error
+    int StderrRows = 1;          // that the line takes on an 80-column terminal
     std::optional<FileMap> After = std::nullopt;  // nothing: every file as before
     // The program's own screen as it last drew it, before it gave the terminal back.
     std::vector<Shown> LastScreen = {};
@@ -177,6 +178,7 @@ const std::vector<RunCase> Cases = {
      .ExitCode = 2,
      .Stdout = "Runtime error 002 at 0001:0010.\r\n",
      .StderrHas = "Vnconfig.dat",
+     .StderrRows = 2,
      .LastScreen = {{35, 21, "Instructions"}, {18, 22, "Press corresponding letter to change option"}},
      .LastScreenBlankElsewhere = false},
     // The key loop now takes the break as it comes: "^C" at the cursor, the
@@ -339,7 +341,7 @@ TEST_P(Run, EndsAsExpected)
         int next = static_cast<int>(lines.size()) + 1;
         if (!c.StderrHas.empty()) {
             EXPECT_TRUE(term.RowContains(next, c.StderrHas)) << term.Dump();
-            ++next;
+            next += c.StderrRows;
         }
         ExpectRowsBlankFrom(term, next, "the normal screen");
         EXPECT_EQ(term.CursorRow(), next);
