@@ -124,11 +124,11 @@ TEST_F(TerminalEdge, ACharacterSplitInTimeArrivesWhole) {
     term.WaitForText("Input Value (Press ENTER for default)-\u00E91");
 }
 
-// The terminal stops reading while the editor writes (a stalled link): SIGTERM
-// and SIGHUP still end it within a second, the terminal given back as far as
-// it goes.
+// The terminal stops reading while the editor writes (a stalled link): SIGTERM,
+// SIGHUP and SIGINT (Ctrl+C, exit 255) still end it within a second, the
+// terminal given back as far as it goes.
 TEST_F(TerminalEdge, EndSignalsEndItWhileTheTerminalReadsNothing) {
-    for (const int signal : {SIGTERM, SIGHUP}) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(strsignal(signal));
         PtyTerminal& term = Start(Options());
         term.WaitFor(support::StandingScreenShown, "the standing screen");
@@ -147,7 +147,11 @@ TEST_F(TerminalEdge, EndSignalsEndItWhileTheTerminalReadsNothing) {
         while (!ended() && support::Clock::now() < deadline) std::this_thread::sleep_for(10ms);
         EXPECT_TRUE(ended()) << "still running a second after the signal";
         const support::ExitStatus status = term.WaitForExit();
-        EXPECT_TRUE(status.Signalled && status.Signal == signal) << status.Describe();
+        if (signal == SIGINT) {
+            EXPECT_TRUE(status.IsExitCode(255)) << status.Describe();
+        } else {
+            EXPECT_TRUE(status.Signalled && status.Signal == signal) << status.Describe();
+        }
         EXPECT_EQ(term.ModesNow().c_lflag, term.ModesBeforeStart().c_lflag);
     }
 }

@@ -38,7 +38,9 @@ public:
     bool Monochrome() const override { return writer_.Caps().Monochrome; }
 
 private:
-    bool WriteAll(std::string_view data) { return WriteToTerminal(fd_, data, signals_); }
+    // False when the terminal could not be written; throws Terminated or
+    // CtrlBreak when a signal stopped the write on a stalled terminal.
+    bool WriteAll(std::string_view data);
     void ThrowIfEnding() const;
     bool EnterFirst();
     bool Enter();
@@ -90,6 +92,16 @@ void CursesTerminal::ThrowIfEnding() const {
     if (signals_.EndSignal() != 0) throw Terminated{signals_.EndSignal()};
 }
 
+bool CursesTerminal::WriteAll(std::string_view data) {
+    switch (WriteToTerminal(fd_, data, signals_)) {
+        case WriteOutcome::Written: return true;
+        case WriteOutcome::Failed: return false;
+        case WriteOutcome::Stopped: break;
+    }
+    ThrowIfEnding();
+    throw CtrlBreak{};  // the "^C" cannot reach the screen: the ending prints it
+}
+
 // The terminal is taken over only when there is something to show or to
 // read: a run that stops before (a second editor, a refused startup file, an
 // end signal) leaves it untouched, not a byte written nor a mode changed.
@@ -124,7 +136,7 @@ bool CursesTerminal::Enter() {
 void CursesTerminal::Leave() {
     signals_.DisarmCrashRestore();
     entered_ = false;
-    if (signals_.EndSignal() == 0 && WriteAll(leave_)) {
+    if (signals_.EndSignal() == 0 && WriteToTerminal(fd_, leave_, signals_) == WriteOutcome::Written) {
         while (tcsetattr(fd_, TCSADRAIN, &modes_) != 0 && errno == EINTR) {
         }
         return;

@@ -52,7 +52,10 @@ termios RawModes(const termios& modes) {
     return raw;
 }
 
-bool WriteToTerminal(int fd, std::string_view data, const SignalGuard& signals) {
+WriteOutcome WriteToTerminal(int fd, std::string_view data, const SignalGuard& signals) {
+    // A Ctrl+C waits this long for a terminal that takes nothing: where it
+    // takes something the "^C" still reaches the screen.
+    constexpr timespec BreakWait{0, 200 * 1000 * 1000};
     std::size_t done = 0;
     while (done < data.size()) {
         const ssize_t n = write(fd, data.data() + done, data.size() - done);
@@ -62,16 +65,19 @@ bool WriteToTerminal(int fd, std::string_view data, const SignalGuard& signals) 
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // A stalled link: only an end signal (come already, or while waiting) stops the wait.
+            // A stalled link: only a signal (come already, or while waiting) stops the wait.
             const FlagSignalsHeld held;
-            if (signals.EndSignal() != 0) return false;
+            if (signals.EndSignal() != 0) return WriteOutcome::Stopped;
+            const bool breaking = signals.BreakRequested();
             pollfd out{fd, POLLOUT, 0};
-            if (ppoll(&out, 1, nullptr, held.Open()) < 0 && errno != EINTR) return false;
+            const int ready = ppoll(&out, 1, breaking ? &BreakWait : nullptr, held.Open());
+            if (ready == 0 && breaking) return WriteOutcome::Stopped;
+            if (ready < 0 && errno != EINTR) return WriteOutcome::Failed;
             continue;
         }
-        return false;
+        return WriteOutcome::Failed;
     }
-    return true;
+    return WriteOutcome::Written;
 }
 
 void WriteWhileEnding(int fd, std::string_view data) {

@@ -16,10 +16,17 @@ int OpenTerminal(termios& modes);
 // The modes the editor runs in: no echo, no line editing, signals kept.
 termios RawModes(const termios& modes);
 
+enum class WriteOutcome {
+    Written,
+    Failed,
+    // An end signal came while the terminal took nothing, or a Ctrl+C
+    // while it took nothing for a while (a stalled link): data is not all out.
+    Stopped,
+};
+
 // Writes all of data, across partial writes and interruptions, waiting as
-// long as the terminal takes nothing. False when the output failed, or when
-// an end signal came while it waited.
-bool WriteToTerminal(int fd, std::string_view data, const SignalGuard& signals);
+// long as the terminal takes nothing unless a signal says to stop.
+WriteOutcome WriteToTerminal(int fd, std::string_view data, const SignalGuard& signals);
 
 // Ending on a signal: writes data if the terminal takes it soon, else drops
 // what the terminal has not taken and tries once more.
