@@ -9,6 +9,7 @@
 #include <climits>
 #include <vector>
 
+#include "files/LinkTrust.h"
 #include "files/SystemCalls.h"
 #include "text/PrintableName.h"
 #include "text/Text.h"
@@ -57,13 +58,11 @@ std::string ReadLink(const Handle& link) {
 // A link met on the way, judged once what it leads to is reached: when the
 // walk is back to RestCount components to go.
 struct PendingLink {
-    unsigned Owner = 0;
+    DirectoryFacts Directory;  // of the directory it stands in
     std::size_t RestCount = 0;
-    std::string Where;   // the link's own name
-    std::string Target;  // what it says
+    std::string Where;          // the link's own name
+    std::string DirectoryPath;  // of the directory it stands in
 };
-
-bool Trusted(unsigned linkOwner) { return linkOwner == 0 || linkOwner == ::geteuid(); }
 
 }  // namespace
 
@@ -111,20 +110,25 @@ Resolution Resolve(const std::string& name, std::string_view verb) {
     Handle directory = OpenPath(AT_FDCWD, name.starts_with('/') ? "/" : ".", O_DIRECTORY);
     PushComponents(pending, name);
 
-    const auto refuse = [&](const PendingLink& link, std::string_view why) {
-        found.Refused = {halt::AccessDenied, "Cannot " + std::string(verb) + " " + shown + ": " +
-                                           (link.Where == name ? std::string("it") : text::PrintableName(link.Where)) +
-                                           " is a symbolic link of user " + std::to_string(link.Owner) + " to " +
-                                           text::PrintableName(link.Target) + ", " + std::string(why) +
-                                           "; the link is not followed"};
+    const unsigned runningUser = ::geteuid();
+    // True where the link is followed; else the refusal says who else could have put it there.
+    const auto followed = [&](const PendingLink& link, std::optional<unsigned> reachedOwner) {
+        const LinkVerdict verdict = JudgeLink({link.Directory, reachedOwner, runningUser});
+        if (!verdict.Followed) {
+            found.Refused = {halt::AccessDenied,
+                             "Cannot " + std::string(verb) + " " + shown + ": " +
+                                 (link.Where == name ? std::string("it") : text::PrintableName(link.Where)) +
+                                 " is a symbolic link in " + text::PrintableName(link.DirectoryPath) + ", which " +
+                                 verdict.Who + " may change; the link is not followed"};
+        }
+        return verdict.Followed;
     };
-    // The links whose targets are now walked judged by what they led to.
+    // The links whose targets are now walked, each judged against what the chain reached.
     const auto judge = [&](const EntryStatus& reached) {
         while (!links.empty() && links.back().RestCount == pending.size()) {
             const PendingLink link = links.back();
             links.pop_back();
-            if (!Trusted(link.Owner) && link.Owner != reached.Owner) {
-                refuse(link, "which that user does not own");
+            if (!followed(link, reached.Owner)) {
                 return false;
             }
         }
@@ -134,10 +138,9 @@ Resolution Resolve(const std::string& name, std::string_view verb) {
         found.UnreachableError = error;
         found.Unreachable = {DosErrorNumber(error, FileStep::Open, directoryThere),
                              SystemFailure(error, FileStep::Open, "open", name).Detail};
-        // A link that leads nowhere is followed only when it is root's or this user's.
+        // A link that leads nowhere is followed only where nobody but root and this user could have put it.
         for (const PendingLink& link : links) {
-            if (!Trusted(link.Owner)) {
-                refuse(link, "which leads nowhere");
+            if (!followed(link, std::nullopt)) {
                 return;
             }
         }
@@ -185,7 +188,12 @@ Resolution Resolve(const std::string& name, std::string_view verb) {
                 return found;
             }
             const std::string target = ReadLink(handle);
-            links.push_back({status.Owner, pending.size(), Joined(directoryPath, component), target});
+            // A directory that cannot be looked at is taken as one anybody may change.
+            const EntryStatus holder = StatusOf(directory);
+            links.push_back({holder.Present ? GatherDirectoryFacts(holder.Owner, holder.Group, holder.Permissions)
+                                            : DirectoryFacts{0, 0, 0777, {}, false},
+                             pending.size(),
+                             Joined(directoryPath, component), directoryPath});
             if (target.starts_with('/')) {
                 directory = OpenPath(AT_FDCWD, "/", O_DIRECTORY);
                 directoryPath.assign(1, '/');  // not = "/": a false -Wrestrict of GCC 12

@@ -42,10 +42,10 @@ struct Resolution {
 // the handle of the directory before it, exactly first and else ignoring
 // the case of ASCII letters (the byte-wise smallest match) where the
 // directory can be listed. A symbolic link on the way, the last component's
-// too, is followed when it belongs to root, to this user, or to the owner
-// of what it leads to; a link of anybody else, or one that leads nowhere
-// and is neither root's nor this user's, refuses the name. verb words the
-// refusal: "Cannot <verb> <name>: ...".
+// too, is followed only when nobody but root, this user and the owner of
+// what the chain of links finally reaches (nobody else for one that leads
+// nowhere) may change the directory the link stands in (JudgeLink); else the
+// name is refused. verb words the refusal: "Cannot <verb> <name>: ...".
 Resolution Resolve(const std::string& name, std::string_view verb);
 
 // The byte-wise smallest entry of the directory that equals name but for

@@ -31,7 +31,7 @@ FileResult TooLarge(const std::string& name, SizeLimit limit) {
 TextReader::~TextReader() = default;
 
 FileResult TextReader::Open(const std::string& name, SizeLimit limit) {
-    const Resolution found = Resolve(name, "open");
+    const Resolution found = Resolve(name, "read");
     if (found.Refused.Failed()) {
         return found.Refused;
     }

@@ -2,12 +2,14 @@
 // users on the way, FIFOs, names moved during an edit, a directory that may
 // be written but not read, a startup file no real one comes near in size.
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,7 @@ TEST_F(NameResolutionTest, ListAndGetRefuseALinkTheEditorRefuses) {
     fs::permissions(Root() / "secret", fs::perms(0600));
     fs::create_symlink("../secret", Work() / "Startup.bbs");
     Own(Work() / "Startup.bbs", Nobody);
+    Own(Work(), Nobody);
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"--get", "COMPORT"}, {"--list"}, {"--get", "COMPORT", "Startup.bbs"}}) {
         SCOPED_TRACE(arguments.size());
@@ -84,9 +87,9 @@ TEST_F(NameResolutionTest, ListAndGetRefuseALinkTheEditorRefuses) {
     }
 }
 
-// A link of the board's account at the catalogue's name shows root nothing
-// of what it leads to; one of root to the account's own files is followed
-// for that account.
+// A link at the catalogue's name in the board account's directory shows
+// root nothing of what it leads to; one of root to the account's own files
+// there is followed for that account.
 TEST_F(NameResolutionTest, TheCatalogueIsOpenedByTheLinkRule) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
     WriteFile(Root() / "secret", "SECRETLINE,#,Nobody may read this,\r\n");
@@ -94,12 +97,18 @@ TEST_F(NameResolutionTest, TheCatalogueIsOpenedByTheLinkRule) {
     fs::remove(Work() / "Vnconfig.dat");
     fs::create_symlink("../secret", Work() / "Vnconfig.dat");
     Own(Work() / "Vnconfig.dat", Nobody);
+    Own(Work(), Nobody);
     support::ExitStatus exit = RunToTheEnd({});
     EXPECT_TRUE(exit.IsExitCode(5)) << exit.Describe() << "\n" << Terminal().Dump();
     EXPECT_EQ(Stdout(), HaltLine(5, "0001:0010"));
+    EXPECT_NE(Terminal().AllOutput().find("Cannot read Vnconfig.dat: it is a symbolic link in ., which user 65534 "
+                                          "may change; the link is not followed"),
+              std::string::npos)
+        << Terminal().Dump();
     EXPECT_EQ(Terminal().AllOutput().find("Nobody may read"), std::string::npos) << Terminal().Dump();
 
-    // The board's directory, the account's; the links in the run's directory root's.
+    // The board's directory, the account's; the links in the run's directory
+    // (the account's too) root's.
     const fs::path board = Root() / "board";
     fs::create_directory(board);
     WriteFile(board / "Vnconfig.dat", SaveCatalogue);
@@ -108,20 +117,142 @@ TEST_F(NameResolutionTest, TheCatalogueIsOpenedByTheLinkRule) {
     fs::remove(Work() / "Vnconfig.dat");
     fs::create_symlink("../board/Vnconfig.dat", Work() / "Vnconfig.dat");
     fs::create_symlink("../board/Startup.bbs", Work() / "Startup.bbs");
-    fs::permissions(Work(), fs::perms(0777));
     exit = RunToTheEnd({"--set", "FIFO=No"}, {"uid", std::to_string(Nobody)});
     EXPECT_TRUE(exit.IsExitCode(0)) << exit.Describe() << "\n" << Terminal().Dump();
     EXPECT_EQ(ReadFile(board / "Startup.bbs"), NewStartup);
     EXPECT_EQ(ReadFile(Work() / "Startup.bak"), OldStartup);
 }
 
-// A target that would retitle the terminal is shown escaped.
+// As the board's account, in a directory of its own: a run of shell steps.
+void AsTheBoardsAccount(const fs::path& directory, const std::function<void()>& steps) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0) ::_exit(1);
+        fs::current_path(directory);
+        steps();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("the board's steps failed");
+}
+
+// Root shares one catalogue among the nodes through links into each node's
+// directory, which the board's account owns. The account needs no race to
+// make root's next run replace the shared file: renaming root's link to the
+// startup file's name keeps its owner, and a hard link of root's link is as
+// good. Neither is followed, and nothing outside the node's directory changes.
+// Root's link in a directory of root's, and the account's own link in its own
+// directory to its own file, are followed and saved through.
+TEST_F(NameResolutionTest, ALinkPutWhereTheBoardsAccountMayChangeIsNotFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    const fs::path common = Root() / "common";
+    fs::create_directory(common);
+    WriteFile(common / "Vnconfig.dat", SaveCatalogue);
+    WriteFile(common / "NODE.BBS", OldStartup);
+    fs::create_directory(common / "links");
+    fs::create_symlink(common / "Vnconfig.dat", common / "links" / "Vnconfig.dat");
+    const auto commonBytes = [&] {
+        std::vector<std::string> files;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(common)) {
+            const bool plain = entry.is_regular_file() && !entry.is_symlink();
+            files.push_back(entry.path().string() + (plain ? "=" + ReadFile(entry.path()) : ""));
+        }
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    const std::vector<std::string> before = commonBytes();
+    const std::string refusal =
+        "vnconfig: Cannot edit Startup.bbs: it is a symbolic link in ., which user 65534 may change; the link is "
+        "not followed";
+
+    const auto node = [&](const std::function<void()>& plant) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(Work())) fs::remove_all(entry.path());
+        WriteFile(Work() / "Startup.bbs", OldStartup);
+        WriteFile(Work() / "Vnconfig.dat", SaveCatalogue);
+        Own(Work() / "Startup.bbs", Nobody);
+        Own(Work(), Nobody);
+        plant();
+    };
+    // Case 1: the account moves root's link in place of the startup file, and
+    // a copy of the catalogue in place of the link.
+    const auto renamed = [&] {
+        fs::remove(Work() / "Vnconfig.dat");
+        fs::create_symlink("../common/Vnconfig.dat", Work() / "Vnconfig.dat");
+        AsTheBoardsAccount(Work(), [] {
+            fs::remove("Startup.bbs");
+            fs::rename("Vnconfig.dat", "Startup.bbs");
+            fs::copy_file("../common/Vnconfig.dat", "Vnconfig.dat");
+        });
+    };
+    // Case 2: a hard link of root's link, made by root where the kernel refuses it to the account.
+    const auto hardLinked = [&] {
+        fs::remove(Work() / "Startup.bbs");
+        ASSERT_EQ(::linkat(AT_FDCWD, (common / "links" / "Vnconfig.dat").c_str(), AT_FDCWD,
+                           (Work() / "Startup.bbs").c_str(), 0),
+                  0);
+        ASSERT_TRUE(fs::is_symlink(Work() / "Startup.bbs"));
+    };
+    struct Case {
+        const char* Name;
+        std::function<void()> Plant;
+        std::vector<std::string> Arguments;
+    };
+    const Case cases[] = {
+        {"renamed, --set", renamed, {"--set", "COMPORT=1"}},
+        {"renamed, editor", renamed, {}},
+        {"renamed, --get", renamed, {"--get", "COMPORT"}},
+        {"renamed, named", renamed, {"--set", "COMPORT=1", "Startup.bbs"}},
+        {"hard link, --set", hardLinked, {"--set", "COMPORT=1"}},
+        {"hard link, editor", hardLinked, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        node(c.Plant);
+        support::PtyTerminal& term = Start(Options({}, c.Arguments));
+        const support::ExitStatus exit = term.WaitForExit();
+        EXPECT_TRUE(exit.IsExitCode(5)) << exit.Describe() << "\n" << term.Dump();
+        // On standard output where the run has a screen, else on standard error.
+        EXPECT_NE((Stdout() + term.AllOutput()).find("Runtime error 005 at 0005:0010."), std::string::npos)
+            << term.Dump();
+        EXPECT_NE(term.AllOutput().find(refusal), std::string::npos) << term.Dump();
+        EXPECT_EQ(commonBytes(), before);
+        EXPECT_FALSE(fs::exists(Work() / "Startup.bak"));
+    }
+
+    // The account's own link to its own file, in its own directory.
+    node([&] {
+        AsTheBoardsAccount(Work(), [] {
+            fs::rename("Startup.bbs", "NODE.BBS");
+            fs::create_symlink("NODE.BBS", "Startup.bbs");
+        });
+    });
+    support::ExitStatus exit = RunToTheEnd({"--set", "FIFO=No"});
+    EXPECT_TRUE(exit.IsExitCode(0)) << exit.Describe() << "\n" << Terminal().Dump();
+    EXPECT_EQ(ReadFile(Work() / "NODE.BBS"), NewStartup);
+    EXPECT_TRUE(fs::is_symlink(Work() / "Startup.bbs"));
+
+    // Root's link in a directory of root's, to root's file.
+    const fs::path rootsNode = Root() / "rootsnode";
+    fs::create_directory(rootsNode);
+    fs::create_symlink("../common/Vnconfig.dat", rootsNode / "Vnconfig.dat");
+    fs::create_symlink("../common/NODE.BBS", rootsNode / "Startup.bbs");
+    support::StartOptions options = Options({}, {"--set", "FIFO=No"});
+    options.WorkingDirectory = rootsNode;
+    exit = Start(options).WaitForExit();
+    EXPECT_TRUE(exit.IsExitCode(0)) << exit.Describe() << "\n" << Terminal().Dump();
+    EXPECT_EQ(ReadFile(common / "NODE.BBS"), NewStartup);
+    EXPECT_EQ(ReadFile(rootsNode / "Startup.bak"), OldStartup);
+}
+
+// A directory name that would retitle the terminal is shown escaped.
 TEST_F(NameResolutionTest, ARefusedNameReachesStandardErrorWithoutControlBytes) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
     const std::string hostile = "\x1b]0;owned\x07\x1b[31m";
-    fs::create_symlink(hostile, Work() / "Startup.bbs");
-    Own(Work() / "Startup.bbs", Nobody);
-    const support::ExitStatus exit = RunToTheEnd({"--get", "COMPORT"});
+    fs::create_directory(Work() / hostile);
+    fs::create_symlink("nowhere", Work() / hostile / "Startup.bbs");
+    Own(Work() / hostile, Nobody);
+    const support::ExitStatus exit = RunToTheEnd({"--get", "COMPORT", hostile + "/Startup.bbs"});
     EXPECT_TRUE(exit.IsExitCode(5)) << exit.Describe();
     const std::string err = Terminal().AllOutput();
     EXPECT_NE(err.find("\\033]0;owned\\007\\033[31m"), std::string::npos) << support::Escaped(err);

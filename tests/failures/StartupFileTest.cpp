@@ -74,12 +74,13 @@ const StartupCase StartupCases[] = {
          Own(s.Work / "Startup.bbs", Nobody);
      },
      true, 0, Updated, "", [](FileTree before) { return SavedTo(std::move(before), "work/NODE.BBS"); }},
-    // ...but a link of its own to root's file is not followed, and nothing is read.
+    // ...but a link to root's file in a directory of its own is not followed, and nothing is read.
     {"UntrustedLink", Needs::Root,
      [](Scene& s) {
          Put(s.Root / "secret", OldStartup);
          fs::create_symlink("../secret", s.Work / "Startup.bbs");
          Own(s.Work / "Startup.bbs", Nobody);
+         Own(s.Work, Nobody);
      },
      false, 5, HaltLine(5, "0005:0010"), "the link is not followed", Unchanged},
     {"TrustedLinkToAnotherFileSystem", Needs::PrivateMounts,

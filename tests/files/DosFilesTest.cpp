@@ -340,6 +340,14 @@ TEST_F(DosFiles, ResolvesEveryLinkOnTheWayByTheLinkRule) {
     fs::create_symlink("toTheirs", "chain");
     fs::create_symlink("loop2", "loop1");
     fs::create_symlink("loop1", "loop2");
+    // The same links where the other user may change the directory: who owns
+    // a link says nothing, who could have put it there does.
+    fs::create_directory("board");
+    fs::create_symlink("../roots/NODE.BBS", "board/toRoots");
+    fs::create_symlink("nowhere", "board/dangling");
+    fs::create_symlink("../roots", "board/dirLink");
+    fs::create_symlink("../theirs/NODE.BBS", "board/toTheirs");
+    own("board", nobody);
     struct Case {
         const char* Name;
         int Refused;  // 0: followed
@@ -349,11 +357,16 @@ TEST_F(DosFiles, ResolvesEveryLinkOnTheWayByTheLinkRule) {
     const Case cases[] = {
         {"toTheirs", 0, true, "theirs/NODE.BBS"},
         {"chain", 0, true, "theirs/NODE.BBS"},
-        {"toRoots", 5, false, ""},
-        {"dangling", 5, false, ""},
+        {"toRoots", 0, true, "roots/NODE.BBS"},
+        {"dangling", 0, false, "nowhere"},
         {"ownDangling", 0, false, "nowhere"},
-        {"dirLink/NODE.BBS", 5, false, ""},
-        {"DIRLINK/node.bbs", 5, false, ""},
+        {"dirLink/NODE.BBS", 0, true, "roots/NODE.BBS"},
+        {"DIRLINK/node.bbs", 0, true, "roots/NODE.BBS"},
+        {"board/toRoots", 5, false, ""},
+        {"board/dangling", 5, false, ""},
+        {"board/dirLink/NODE.BBS", 5, false, ""},
+        {"BOARD/DIRLINK/node.bbs", 5, false, ""},
+        {"board/toTheirs", 0, true, "board/../theirs/NODE.BBS"},
         {"loop1", 3, false, ""},
     };
     for (const Case& c : cases) {
@@ -365,7 +378,8 @@ TEST_F(DosFiles, ResolvesEveryLinkOnTheWayByTheLinkRule) {
             EXPECT_EQ(found.Path, c.Path);
         }
         if (c.Refused == 5) {
-            EXPECT_NE(found.Refused.Detail.find("the link is not followed"), std::string::npos);
+            EXPECT_NE(found.Refused.Detail.find("is a symbolic link in board, which user 65534 may change; the link is not followed"),
+                      std::string::npos) << found.Refused.Detail;
         }
     }
 }
