@@ -81,11 +81,11 @@ void RunSequence(Session& session, Ending& ending, const CommandLine& line) {
     int endSignal = 0;
     for (;;) {
         screens::EditOptions(session.Screens, ui, session.Options);
-        for (int i = 0; i < 3; ++i) textui::FreeTextWindow(textui::RemoveTopWindow(ui));
+        screens::CloseStandingWindows(ui);
         if (!session.Screens.ChangesMade) break;
         screens::OpenChangesWindow(ui, screens::ChangesList(session.Options, valuesRead));
         const screens::SaveAnswer answer = screens::ConfirmSave(ui, SaveQuestion);
-        textui::FreeTextWindow(textui::RemoveTopWindow(ui));
+        screens::CloseTopWindow(ui);  // the changes window
         if (answer == screens::SaveAnswer::Back) {
             // The pages as they were: the page, the values, the title row.
             screens::OpenStandingWindows(ui);

@@ -57,7 +57,7 @@ void OpenChangesWindow(textui::TextUi& ui, const std::vector<std::string>& lines
 }
 
 SaveAnswer ConfirmSave(textui::TextUi& ui, std::string_view question) {
-    OpenFramedWindow(ui, 10, 10, 70, 15, "Changes Made");
+    OpenDialogWindow(ui, "Changes Made");
     textui::MoveCursor(ui, 3, 2);
     CheckedWrite(ui, question, places::SaveQuestionWrite);
     // A key without a character gives 0 and then its scan code; both count as
@@ -74,7 +74,7 @@ SaveAnswer ConfirmSave(textui::TextUi& ui, std::string_view question) {
         if (typed == EscChar && !scanCode) break;
         scanCode = typed == 0 && !scanCode;
     }
-    textui::FreeTextWindow(textui::RemoveTopWindow(ui));
+    CloseTopWindow(ui);
     return answer;
 }
 

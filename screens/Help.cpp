@@ -62,7 +62,7 @@ void ShowHelp(textui::TextUi& ui, const options::OptionTable& table, std::int16_
     }
     textui::PresentScreen(ui);
     (void)ReadBiosKey(ui);  // any key closes it, and does nothing else
-    textui::FreeTextWindow(textui::RemoveTopWindow(ui));
+    CloseTopWindow(ui);
 }
 
 }  // namespace screens

@@ -40,9 +40,7 @@ void SelectOption(ScreenState& state, textui::TextUi& ui, options::OptionEntry& 
 
 // The line in the header colours, the cursor on its letter.
 void MarkFoundLine(textui::TextUi& ui, int line) {
-    const int row = ui.Active.Y1 + line;
-    const std::uint8_t attr = textui::MapAttribute(ui, HeaderAttr);
-    for (int column = ui.Active.X1; column <= ui.Active.X2; ++column) ui.Cells.At(column, row).Attr = attr;
+    textui::PaintWindowRow(ui, line + 1, HeaderAttr);
     textui::MoveCursor(ui, 8, line + 1);
 }
 

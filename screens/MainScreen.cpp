@@ -17,6 +17,7 @@ constexpr int TitleRow = 2;
 constexpr std::size_t TitleRowWidth = 78;
 constexpr int OptionsLowerFrameRow = 20;
 constexpr std::string_view KeysLegend = " ? Help  / Find ";
+constexpr int StandingWindows = 3;  // title, instructions, options
 
 // A name as the file layer prints it, whole when it fits in room, else its
 // end after "..."; the cut never splits an escaped byte.
@@ -58,6 +59,12 @@ textui::TextWindow* OpenFramedWindow(textui::TextUi& ui, int x1, int y1, int x2,
     return window;
 }
 
+textui::TextWindow* OpenDialogWindow(textui::TextUi& ui, std::string_view header) {
+    return OpenFramedWindow(ui, 10, 10, 70, 15, header);
+}
+
+void CloseTopWindow(textui::TextUi& ui) { textui::FreeTextWindow(textui::RemoveTopWindow(ui)); }
+
 std::string CenterText(std::string_view text, int width) {
     const int length = static_cast<int>(text.size());
     if (length >= width) {
@@ -93,6 +100,10 @@ void OpenStandingWindows(textui::TextUi& ui) {
     const int legendColumn = 1 + (80 - static_cast<int>(KeysLegend.size())) / 2;
     textui::WriteOnScreen(ui, KeysLegend, OptionsLowerFrameRow, legendColumn,
                           options != nullptr ? options->HeaderAttr : textui::MapAttribute(ui, HeaderAttr));
+}
+
+void CloseStandingWindows(textui::TextUi& ui) {
+    for (int i = 0; i < StandingWindows; ++i) CloseTopWindow(ui);
 }
 
 }  // namespace screens

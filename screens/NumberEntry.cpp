@@ -31,13 +31,13 @@ void WriteDialogNote(textui::TextUi& ui, std::string_view note) {
 
 textui::LineOrLeave AskInDialog(textui::TextUi& ui, std::string_view header, std::string_view note,
                                 std::string_view prompt, halt::HaltPlace promptPlace, halt::HaltPlace readPlace) {
-    OpenFramedWindow(ui, 10, 10, 70, 15, header);
+    OpenDialogWindow(ui, header);
     // Before the prompt, so a long typed line covers it as the echo runs on.
     WriteDialogNote(ui, note);
     textui::MoveCursor(ui, 3, 2);
     CheckedWrite(ui, prompt, promptPlace);
     textui::LineOrLeave line = CheckedReadLine(ui, readPlace);
-    textui::FreeTextWindow(textui::RemoveTopWindow(ui));
+    CloseTopWindow(ui);
     return line;
 }
 

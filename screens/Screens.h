@@ -42,12 +42,18 @@ struct ScreenState {
 // mapped as the run's MonoColourMapping says. Gives the window now on top,
 // or null when it could not be made.
 textui::TextWindow* OpenFramedWindow(textui::TextUi& ui, int x1, int y1, int x2, int y2, std::string_view header);
+// The window of the line dialogs and the save question, columns 10-70, rows 10-15.
+textui::TextWindow* OpenDialogWindow(textui::TextUi& ui, std::string_view header);
+// Removes the window on top, giving back what it covered.
+void CloseTopWindow(textui::TextUi& ui);
 std::string CenterText(std::string_view text, int width);
 // Throws halt::IoHalt when an instruction line cannot be written.
 void BuildMainScreen(ScreenState& state, textui::TextUi& ui);
 // The title, instructions and options windows, as BuildMainScreen opens them;
 // again after ESC at the save question. Throws halt::IoHalt as it does.
 void OpenStandingWindows(textui::TextUi& ui);
+// Removes the windows OpenStandingWindows opened, once whatever opened over them is gone.
+void CloseStandingWindows(textui::TextUi& ui);
 
 // How a startup file named on the command line was taken: used, or passed
 // over for the fallback name because it was not found or is read-only.

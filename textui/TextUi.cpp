@@ -163,6 +163,13 @@ void WriteOnScreen(TextUi& ui, std::string_view text, int row, int column, std::
     WriteRun(ui.Cells, text, row, column, attr);
 }
 
+void PaintWindowRow(TextUi& ui, int row, std::uint8_t attr) {
+    const int screenRow = ui.Active.Y1 + row - 1;
+    if (row < 1 || screenRow > ui.Active.Y2) return;
+    const std::uint8_t mapped = MapAttribute(ui, attr);
+    for (int column = ui.Active.X1; column <= ui.Active.X2; ++column) ui.Cells.At(column, screenRow).Attr = mapped;
+}
+
 // A colour with the blink bit (128) added blinks, as on the PC.
 void SetTextColour(TextUi& ui, int colour) {
     ui.TextAttribute = static_cast<std::uint8_t>((ui.TextAttribute & BackgroundBits) | (colour & 0x8F));

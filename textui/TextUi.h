@@ -70,6 +70,9 @@ void ClearActiveWindow(TextUi& ui);
 void MoveCursor(TextUi& ui, int column, int row);
 void WriteInWindow(TextUi& ui, std::string_view text, int row, int column, std::uint8_t attr);
 void WriteOnScreen(TextUi& ui, std::string_view text, int row, int column, std::uint8_t attr);
+// Gives a row of the active window (1-based) the attribute, mapped as a write
+// maps it, keeping its characters; a row outside the window is left alone.
+void PaintWindowRow(TextUi& ui, int row, std::uint8_t attr);
 void SetTextColour(TextUi& ui, int colour);
 void SetTextBackground(TextUi& ui, int colour);
 std::uint8_t MapAttribute(const TextUi& ui, std::uint8_t attr);

@@ -164,7 +164,7 @@ TEST_F(MainScreen, AFailedInstructionWriteHalts) {
 }
 
 TEST_F(MainScreen, FramedWindowIsBlankActiveAndCentresItsHeader) {
-    const textui::TextWindow* dialog = screens::OpenFramedWindow(ui, 10, 10, 70, 15, "Changes Made");
+    const textui::TextWindow* dialog = screens::OpenDialogWindow(ui, "Changes Made");
 
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(ui.Stack.back().get(), dialog);
@@ -182,7 +182,7 @@ TEST_F(MainScreen, FramedWindowIsBlankActiveAndCentresItsHeader) {
 
 TEST_F(MainScreen, FramedWindowCutsAHeaderLongerThanItsInterior) {
     const std::string header = std::string(59, 'h') + "CUT";
-    screens::OpenFramedWindow(ui, 10, 10, 70, 15, header);
+    screens::OpenDialogWindow(ui, header);
 
     EXPECT_EQ(TextAt(ui, 10, 10, 61), "\u2552" + std::string(59, 'h') + "\u2555");
 }
