@@ -127,7 +127,18 @@ int Main(const TerminalFactory& makeTerminal, int argc, const char* const* argv,
             Session session;
             session.Ui.Io = terminal.get();
             session.Ui.MonoScreen = terminal->Monochrome();
-            RunSequence(session, ending, line);
+            try {
+                RunSequence(session, ending, line);
+            } catch (const textui::CtrlBreak&) {
+                // Noticed after the write, whatever became of it.
+                textui::ShowPendingFrame(session.Ui);
+                throw;
+            } catch (...) {
+                // The screen built so far shows under what ends the run; that
+                // frame's instruction lines came before any later step.
+                screens::CheckedFirstFrame(session.Ui);
+                throw;
+            }
         });
     });  // the terminal is given back here, before anything is printed
     return Finish(ending, ClosedPipe::IsAFault, out, err);

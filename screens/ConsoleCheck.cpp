@@ -1,10 +1,18 @@
 #include "screens/ConsoleCheck.h"
 
+#include "screens/Places.h"
+
 namespace screens {
 
 void CheckedWrite(textui::TextUi& ui, std::string_view text, halt::HaltPlace place) {
     if (!textui::WriteText(ui, text)) {
         throw halt::IoHalt{ShortWriteError, place, "console write failed"};
+    }
+}
+
+void CheckedFirstFrame(textui::TextUi& ui) {
+    if (!textui::ShowPendingFrame(ui)) {
+        throw halt::IoHalt{ShortWriteError, places::InstructionsWrite, "console write failed"};
     }
 }
 

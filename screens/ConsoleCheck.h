@@ -16,6 +16,10 @@ constexpr int ShortReadError = halt::ReadFault;
 // Writes through standard output; throws halt::IoHalt when the write fails.
 void CheckedWrite(textui::TextUi& ui, std::string_view text, halt::HaltPlace place);
 
+// Shows the first frame held back (textui::ShowPendingFrame): it holds the
+// instruction lines, so its failure is theirs and halts at their place.
+void CheckedFirstFrame(textui::TextUi& ui);
+
 // Reads a line from standard input, which ESC on an empty line leaves;
 // throws halt::IoHalt when the read fails.
 textui::LineOrLeave CheckedReadLine(textui::TextUi& ui, halt::HaltPlace place);

@@ -2,6 +2,7 @@
 // pages, Home and End jump to the first and the last page, / finds, ? helps,
 // ESC ends.
 #include "options/OptionKind.h"
+#include "screens/ConsoleCheck.h"
 #include "text/Text.h"
 #include "screens/Screens.h"
 
@@ -57,6 +58,7 @@ void EditOptions(ScreenState& state, textui::TextUi& ui, options::OptionTable& t
         if (found >= 0) MarkFoundLine(ui, found);
         // Not under the I/O check: the page is no console write.
         textui::PresentScreen(ui);
+        CheckedFirstFrame(ui);
         key = ReadBiosKey(ui);
         found = -1;
         const auto c = static_cast<std::uint8_t>(text::UpperCaseChar(static_cast<char>(key.Char)));

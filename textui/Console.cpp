@@ -106,6 +106,7 @@ void CheckBreak(TextUi& ui) {
 // ReadKeyChar without the present before it.
 std::uint8_t WaitKeyChar(TextUi& ui) {
     assert(ui.Io != nullptr);
+    ShowPendingFrame(ui);
     CheckBreak(ui);
     if (ui.PendingScan) {
         const std::uint8_t scanCode = *ui.PendingScan;
@@ -150,7 +151,21 @@ std::optional<LineOrLeave> ReadLineUntil(TextUi& ui, bool escLeaves) {
 
 }  // namespace
 
-bool PresentScreen(TextUi& ui) { return ui.Io == nullptr || ui.Io->Present(ui.Cells); }
+bool PresentScreen(TextUi& ui) {
+    if (ui.Io == nullptr) return true;
+    if (!ui.KeyAwaited) {
+        ui.FramePending = true;
+        return true;
+    }
+    return ui.Io->Present(ui.Cells);
+}
+
+bool ShowPendingFrame(TextUi& ui) {
+    ui.KeyAwaited = true;
+    if (!ui.FramePending) return true;
+    ui.FramePending = false;
+    return PresentScreen(ui);
+}
 
 bool WriteText(TextUi& ui, std::string_view text) {
     Echo(ui, text);
@@ -174,6 +189,7 @@ std::uint8_t ReadKeyChar(TextUi& ui) {
 
 KeyCode ReadBiosKeyCode(TextUi& ui) {
     assert(ui.Io != nullptr);
+    ShowPendingFrame(ui);
     // A break ends the run here too: one the operator took as ignored would
     // otherwise throw away every edit made after it.
     CheckBreak(ui);

@@ -51,6 +51,10 @@ struct TextUi {
     std::vector<std::unique_ptr<TextWindow>> Stack;  // shown windows, top last
     Backend* Io = nullptr;
     std::optional<std::uint8_t> PendingScan;  // ReadKeyChar's second half of a key without a character
+    // Until the first key is awaited nothing is presented: the screen built
+    // before it goes out whole, as one frame.
+    bool KeyAwaited = false;
+    bool FramePending = false;  // a present was held back for that frame
 };
 
 // Windows. The stack owns a shown window; callers keep plain pointers to it.
@@ -103,8 +107,14 @@ std::uint8_t ReadKeyChar(TextUi& ui);
 // what the key answers. Throws CtrlBreak.
 KeyCode ReadBiosKeyCode(TextUi& ui);
 
-// Shows the model now. False when the output failed.
+// Shows the model now, or before the first key is awaited, holds it back for
+// the first frame and gives true. False when the output failed.
 bool PresentScreen(TextUi& ui);
+
+// Shows the frame held back, if any, and presents at once from then on: the
+// key reads call it before they wait, the run before it ends early. False
+// when that frame could not be shown.
+bool ShowPendingFrame(TextUi& ui);
 
 // The close of standard output at the end of the run: the last place a
 // pending Ctrl-Break is noticed. Throws CtrlBreak.

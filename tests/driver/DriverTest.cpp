@@ -25,16 +25,22 @@ const std::string Catalogue =
     "NODES,#,Number of nodes,\r\n";
 const std::string OldStartup = "NODES 4\r\nALIASES\r\nOBSOLETE\r\n";
 
+// The screen shown when the first key was read, and how many presents it took.
+struct FirstKey {
+    textui::Screen Shown;
+    int Presents = 0;
+};
+
 // Lends the test's headless backend to the run, so the test can read the
 // last screen, and the one shown when the first key was read, after
 // driver::Main has given its terminal back.
 class LentBackend : public textui::Backend {
 public:
-    LentBackend(textui::HeadlessBackend& backend, bool monochrome, std::optional<textui::Screen>& atFirstKey)
+    LentBackend(textui::HeadlessBackend& backend, bool monochrome, std::optional<FirstKey>& atFirstKey)
         : backend_(backend), monochrome_(monochrome), atFirstKey_(atFirstKey) {}
     bool Present(const textui::Screen& screen) override { return backend_.Present(screen); }
     std::optional<KeyCode> ReadKey(bool stopOnBreak) override {
-        if (!atFirstKey_) atFirstKey_ = backend_.Presented();
+        if (!atFirstKey_) atFirstKey_ = FirstKey{backend_.Presented(), backend_.PresentCount()};
         return backend_.ReadKey(stopOnBreak);
     }
     bool BreakPending() override { return backend_.BreakPending(); }
@@ -43,7 +49,7 @@ public:
 private:
     textui::HeadlessBackend& backend_;
     bool monochrome_;
-    std::optional<textui::Screen>& atFirstKey_;
+    std::optional<FirstKey>& atFirstKey_;
 };
 
 struct RunResult {
@@ -56,7 +62,7 @@ class DriverRun : public support::TempDirectory {
 protected:
     textui::HeadlessBackend Keys;
     bool Monochrome = false;
-    std::optional<textui::Screen> AtFirstKey;
+    std::optional<FirstKey> AtFirstKey;
 
     RunResult Run(std::vector<const char*> args) {
         args.insert(args.begin(), "vnconfig");
@@ -172,10 +178,10 @@ TEST_F(DriverRun, MonochromeDisplayShowsEveryWindowInMonochrome) {
     EXPECT_EQ(Run({}).ExitCode, 0);
 
     ASSERT_TRUE(AtFirstKey);
-    EXPECT_EQ(AtFirstKey->At(1, 4).Attr, 0x70);   // frame, 2Eh in colour
-    EXPECT_EQ(AtFirstKey->At(34, 4).Attr, 0x70);  // header, 4Eh in colour
-    EXPECT_EQ(AtFirstKey->At(8, 5).Attr, 0x0F);   // option line
-    EXPECT_EQ(AtFirstKey->At(1, 1).Attr, 0x70);   // the title window's frame
+    EXPECT_EQ(AtFirstKey->Shown.At(1, 4).Attr, 0x70);   // frame, 2Eh in colour
+    EXPECT_EQ(AtFirstKey->Shown.At(34, 4).Attr, 0x70);  // header, 4Eh in colour
+    EXPECT_EQ(AtFirstKey->Shown.At(8, 5).Attr, 0x0F);   // option line
+    EXPECT_EQ(AtFirstKey->Shown.At(1, 1).Attr, 0x70);   // the title window's frame
 }
 
 TEST_F(DriverRun, AnswerNLeavesTheFilesAlone) {
@@ -205,6 +211,33 @@ TEST_F(DriverRun, MissingCatalogueHaltsBeforeAnyKey) {
     EXPECT_EQ(result.Out, "Runtime error 002 at 0001:0010.\r\n");
     EXPECT_NE(result.Err.find("Vnconfig.dat"), std::string::npos);
     EXPECT_EQ(ReadFile("Startup.bbs"), OldStartup);
+    // The standing screen went out, in one frame, before the halt.
+    EXPECT_EQ(Keys.PresentCount(), 1);
+    EXPECT_NE(PresentedRow(24).find("Press ESC to Quit/Save/Abort"), std::string::npos);
+}
+
+TEST_F(DriverRun, TheFirstFrameGoesOutOnceBeforeTheFirstKeyAndItsFailureIsTheInstructionsHalt) {
+    WriteFile("Vnconfig.dat", Catalogue);
+    Keys.QueueKey(Esc);
+    ASSERT_EQ(Run({}).ExitCode, 0);
+    ASSERT_TRUE(AtFirstKey);
+    EXPECT_EQ(AtFirstKey->Presents, 1);
+    EXPECT_NE(support::RowText(AtFirstKey->Shown, 5).find("A - Ask a new caller"), std::string::npos);
+    EXPECT_NE(support::RowText(AtFirstKey->Shown, 22).find("Press corresponding letter"), std::string::npos);
+
+    // A failing terminal, with and without a catalogue: the instruction lines
+    // are written before the catalogue is opened, so theirs is the halt.
+    for (const bool withCatalogue : {true, false}) {
+        SCOPED_TRACE(withCatalogue ? "catalogue" : "no catalogue");
+        if (!withCatalogue) fs::remove("Vnconfig.dat");
+        Keys = textui::HeadlessBackend{};
+        Keys.FailOutput(true);
+        Keys.QueueKey(Esc);
+        const RunResult failed = Run({});
+        EXPECT_EQ(failed.ExitCode, 101);
+        EXPECT_EQ(failed.Out, "Runtime error 101 at 0003:0010.\r\n");
+        EXPECT_FALSE(Keys.ScriptEmpty());  // no key was read
+    }
 }
 
 TEST_F(DriverRun, SaveWithoutStartupFileCreatesIt) {

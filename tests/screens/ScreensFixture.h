@@ -60,6 +60,7 @@ class ScreensTest : public ::testing::Test {
 protected:
     ScreensTest() {
         ui.Io = &keys;
+        ui.KeyAwaited = true;  // as past the first key, where every present goes out at once
         ui.MonoColourMapping = true;  // as the run sets its screen up
         textui::SetTextColour(ui, 15);
         textui::SetTextBackground(ui, 0);

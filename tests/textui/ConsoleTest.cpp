@@ -91,6 +91,30 @@ TEST_F(Console, WriteReportsFailedOutputAndPresentsWhatItWrote) {
     EXPECT_EQ(TextAt(keys.Presented(), 1, 1, 10), "shown lost");
 }
 
+TEST_F(Console, HoldsThePresentsBackUntilTheFirstKeyIsAwaited) {
+    ui.KeyAwaited = false;
+    EXPECT_TRUE(textui::ShowPendingFrame(ui) && keys.PresentCount() == 0);  // nothing held: nothing shown
+    ui.KeyAwaited = false;
+    ASSERT_TRUE(textui::WriteText(ui, "one "));
+    ASSERT_TRUE(textui::WriteText(ui, "two"));
+    EXPECT_EQ(keys.PresentCount(), 0);
+    keys.QueueText("k");
+    EXPECT_EQ(textui::ReadKeyChar(ui), 'k');
+    EXPECT_EQ(keys.PresentCount(), 1);  // both writes in one frame, then the present before the read
+    EXPECT_EQ(TextAt(keys.Presented(), 1, 1, 7), "one two");
+    ASSERT_TRUE(textui::WriteText(ui, "!"));
+    EXPECT_EQ(keys.PresentCount(), 2);  // from then on at once
+
+    // A held frame that cannot be shown says so, once.
+    textui::TextUi later;
+    later.Io = &keys;
+    keys.FailOutput(true);
+    ASSERT_TRUE(textui::WriteText(later, "lost"));
+    EXPECT_FALSE(textui::ShowPendingFrame(later));
+    keys.FailOutput(false);
+    EXPECT_TRUE(textui::ShowPendingFrame(later));
+}
+
 TEST_F(LineInput, EditsTheLineAsTyped) {
     struct Case {
         std::string Name;

@@ -25,6 +25,7 @@ class TextUiTest : public ::testing::Test {
 protected:
     TextUiTest() {
         ui.Io = &keys;
+        ui.KeyAwaited = true;  // as past the first key, where every present goes out at once
         textui::SetTextColour(ui, 15);
         textui::SetTextBackground(ui, 0);
     }
