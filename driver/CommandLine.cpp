@@ -27,6 +27,7 @@ constexpr std::string_view HelpText =
        vnconfig [-C DIR] [-q | --quiet] --set KEYWORD=VALUE... [STARTUPFILE]
        vnconfig [-C DIR] --list [STARTUPFILE]
        vnconfig [-C DIR] --get KEYWORD [STARTUPFILE]
+       vnconfig [-C DIR] --diff [[OLD] NEW]
        vnconfig -h | --help | -V | --version
 
 Edits the startup file of the VANTO bulletin-board system on an 80x25 text
@@ -75,7 +76,8 @@ Environment:
 
 Exit status:
   0                   ended normally, saved or not
-  1                   no terminal to run on; nothing was read or written
+  1                   no terminal to run on; nothing was read or written;
+                      for --diff: the two files differ
   64                  unknown option or bad use of one; nothing was written
   75                  another vnconfig (the editor or --set) is editing in
                       that directory; nothing was written; try again later
@@ -101,6 +103,16 @@ Options (none of them needs a terminal):
                       ($7FFF, -$8000), and an empty VALUE is Default (0).
                       All assignments are checked before anything is saved;
                       a word with = is always one, even if it begins with -.
+  --diff [[OLD] NEW]  compare two startup files through the catalogue: a
+                      line "KEYWORD  OLD-VALUE -> NEW-VALUE" for each option
+                      whose value differs, in catalogue order, with values
+                      as --list prints them, then "OLD line 7 not kept: ..."
+                      and "NEW line 7 not kept: ..." for the lines either
+                      file holds that name no option; ends with 0 when it
+                      prints nothing, 1 when it prints anything. OLD is
+                      Startup.bak, which every node saved in the directory
+                      shares, and NEW, without a name, the startup file.
+                      Changes nothing and takes no lock
   -q, --quiet         (just before or just after --set) print no closing
                       lines; errors and the note on lines not kept still go
                       to standard error
@@ -121,8 +133,8 @@ without one, Startup.bbs is used and --set creates it. Their errors go to
 standard error: a usage error ends with 64, a file step failing with its halt
 line and code. --list and --get also say there, a line each, which startup
 file lines name no option or hold a number that does not convert or fit, and
-still end with 0. --list, --get, --help and --version end quietly when the
-reader of their output has gone.
+still end with 0. --list, --get, --diff, --help and --version end quietly
+when the reader of their output has gone.
 )";
 
 // A fixed text for an option that takes no further words.
@@ -151,6 +163,8 @@ void RunNamedOption(const OptionWords& words, Ending& ending) {
         GetSetting(words.Rest, ending);
     } else if (words.Option == "--set") {
         SetSettings(words.Rest, ending);
+    } else if (words.Option == "--diff") {
+        DiffSettings(words.Rest, ending);
     } else {
         throw UsageError{"unknown option " + words.Option + SeeHelp};
     }

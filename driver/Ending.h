@@ -11,6 +11,7 @@ namespace driver {
 
 // Exit codes beside 0 and the error numbers.
 constexpr int ExitNoTerminal = 1;
+constexpr int ExitDifferent = 1;    // --diff: the two files differ, as for diff and cmp
 constexpr int ExitUsage = 64;       // sysexits' EX_USAGE: the command line asked for what does not exist
 constexpr int ExitEditorBusy = 75;  // another run edits there: try again later
 constexpr int ExitCatalogueTooLarge = 254;

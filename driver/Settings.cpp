@@ -10,6 +10,8 @@
 #include "files/Places.h"
 #include "files/Resolution.h"
 #include "files/StartupLocation.h"
+#include "files/StartupSave.h"
+#include "files/WorkingDirectory.h"
 #include "options/OptionCatalogue.h"
 #include "options/OptionKind.h"
 #include "options/StartupFile.h"
@@ -244,6 +246,53 @@ void SetSettings(const std::vector<std::string>& words, Ending& ending) {
     }
     if (!saved.Notice.empty()) ending.Err += saved.Notice + '\n';
     if (saved.EndSignal != 0) throw textui::Terminated{saved.EndSignal};
+}
+
+// Reads both files through one catalogue; only reads, so takes no lock.
+void DiffSettings(const std::vector<std::string>& words, Ending& ending) {
+    for (const std::string& word : words) {
+        if (IsOptionWord(word)) throw UsageError{"an option cannot follow here: " + word};
+    }
+    if (words.size() > 2) throw UsageError{"--diff compares two startup files, not " + words[2]};
+    const std::string newName = words.empty() ? std::string(DefaultStartupFileName)
+                                              : NamedStartupFile(words.back(), false).Name;
+    std::string oldName;
+    if (words.size() == 2) {
+        oldName = NamedStartupFile(words.front(), false).Name;
+    } else {
+        // The backup the last save in this directory made, whichever node it saved.
+        const files::Handle here = files::CurrentDirectory();
+        const std::string backup = files::FindBackupName(here, files::CanList(here));
+        if (!files::StatusAt(here.Get(), backup).Present) {
+            throw UsageError{"--diff: no " + std::string(files::BackupRenameName) + " in " +
+                             files::CurrentDirectoryName() + "; name two files"};
+        }
+        oldName = NamedStartupFile(backup, false).Name;
+    }
+
+    options::OptionTable oldTable;
+    options::LoadOptionCatalogue(oldTable);
+    options::OptionTable newTable = oldTable;
+    std::vector<options::UnkeptLine> oldUnkept;
+    std::vector<options::UnkeptLine> newUnkept;
+    options::ReadStartupFile(oldTable, oldName, &oldUnkept);
+    options::ReadStartupFile(newTable, newName, &newUnkept);
+    for (std::size_t i = 0; i < newTable.Entries.size(); ++i) {
+        const options::OptionEntry& was = oldTable.Entries[i];
+        const options::OptionEntry& is = newTable.Entries[i];
+        if (was.Value == is.Value || !options::KeywordReaches(newTable, is)) continue;
+        ending.Out += text::Cp437ToUtf8(is.Name) + "  " + options::PlainValueText(was) + " -> " +
+                      options::PlainValueText(is) + '\n';
+    }
+    for (const auto& [side, unkept] : {std::pair{"OLD", &oldUnkept}, std::pair{"NEW", &newUnkept}}) {
+        for (const options::UnkeptLine& line : *unkept) {
+            if (line.Why != options::UnkeptLine::Reason::NamesNoOption) continue;
+            ending.Out += std::string(side) + " line " + std::to_string(line.LineNumber) +
+                          " not kept: " + text::Cp437ToUtf8(line.Text) + '\n';
+        }
+    }
+    // As diff and cmp: 1 when anything differs.
+    if (!ending.Out.empty()) ending.ExitCode = ExitDifferent;
 }
 
 }  // namespace driver

@@ -1,4 +1,4 @@
-// Settings from the command line, without a screen: --list, --get, --set.
+// Settings from the command line, without a screen: --list, --get, --set, --diff.
 #pragma once
 
 #include <string>
@@ -14,5 +14,8 @@ namespace driver {
 void ListSettings(const std::vector<std::string>& words, Ending& ending);
 void GetSetting(const std::vector<std::string>& words, Ending& ending);
 void SetSettings(const std::vector<std::string>& words, Ending& ending);
+// --diff [[OLD] NEW]: one line for each option whose value differs, then the
+// lines of either file that name no option; ends with 1 when it printed any.
+void DiffSettings(const std::vector<std::string>& words, Ending& ending);
 
 }  // namespace driver

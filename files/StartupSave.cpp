@@ -41,19 +41,6 @@ private:
     std::string name_;
 };
 
-// The backup's name as it stands in the current directory: "startup.bak",
-// else that name in any other letter case, the first that sorts; as the
-// program itself writes the two names where the directory cannot be listed.
-std::string FindBackupName(const Handle& here, bool listable) {
-    if (StatusAt(here.Get(), BackupExistenceName).Present) {
-        return BackupExistenceName;
-    }
-    if (listable) {
-        return FindIgnoringCase(here, BackupExistenceName).value_or(BackupRenameName);
-    }
-    return BackupRenameName;
-}
-
 // The whole old file, read through its handle.
 FileResult ReadWhole(const Resolution& old, const std::string& shownName, std::string& bytes) {
     Handle file;
@@ -177,6 +164,16 @@ void FlushDirectory(const Handle& directory, const std::string& shownName) {
 }
 
 }  // namespace
+
+std::string FindBackupName(const Handle& here, bool listable) {
+    if (StatusAt(here.Get(), BackupExistenceName).Present) {
+        return BackupExistenceName;
+    }
+    if (listable) {
+        return FindIgnoringCase(here, BackupExistenceName).value_or(BackupRenameName);
+    }
+    return BackupRenameName;
+}
 
 std::optional<std::string> SaveStartupFile(const StartupLocation& location, std::string_view bytes) {
     CheckFileStep(location.Refused, location.RefusedAt);

@@ -11,6 +11,11 @@
 
 namespace files {
 
+// The backup's name as it stands in the current directory: "startup.bak",
+// else that name in any other letter case, the first that sorts; as the
+// program itself writes the two names where the directory cannot be listed.
+std::string FindBackupName(const Handle& here, bool listable);
+
 // Writes bytes as the new startup file. It is written whole and flushed
 // beside the one it replaces before anything is renamed; every refusal is
 // found before that, right after the name is resolved once more and found

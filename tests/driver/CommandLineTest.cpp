@@ -77,8 +77,11 @@ protected:
 
     static FileMap Files() {
         FileMap files;
-        for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
-            files[entry.path().filename().string()] = ReadFile(entry.path().filename().string());
+        // Plain files only, those of directories under a path: board/Startup.bbs.
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(".")) {
+            if (!fs::is_regular_file(entry.symlink_status())) continue;
+            const std::string name = entry.path().lexically_relative(".").string();
+            files[name] = ReadFile(name);
         }
         return files;
     }
@@ -112,7 +115,7 @@ TEST_F(CommandLine, HelpAndVersionNeedNoTerminalAndTouchNothing) {
     const CliResult help = Run({"--help"});
     EXPECT_EQ(help.ExitCode, 0);
     EXPECT_EQ(help.Err, "");
-    for (const char* part : {"Usage: vnconfig [-C DIR] [STARTUPFILE]", "-C DIR, --directory=DIR", "PgDn", "Home", "Vnconfig.dat", "Startup.bak",
+    for (const char* part : {"Usage: vnconfig [-C DIR] [STARTUPFILE]", "-C DIR, --directory=DIR", "--diff [[OLD] NEW]", "PgDn", "Home", "Vnconfig.dat", "Startup.bak",
                              "ESCDELAY", "80x24", "255", "64", "75", "--version", "--list", "--get", "--set",
                              "./-name", "-q, --quiet", "-h, --help", "-V, --version"}) {
         EXPECT_NE(help.Out.find(part), std::string::npos) << part;
@@ -631,6 +634,82 @@ TEST_F(CommandLine, AMissingCatalogueSaysWhereItWasLookedFor) {
     EXPECT_EQ(named.ExitCode, 2);
     EXPECT_EQ(named.Err,
               "Runtime error 002 at 0001:0010.\nvnconfig: Cannot open Vnconfig.dat in empty: No such file or directory\n");
+}
+
+// --diff through the catalogue: values in catalogue order as --list shows
+// them, then the lines either file holds that name no option.
+TEST_F(CommandLine, DiffComparesTwoStartupFiles) {
+    const std::string backup = "COMPORT 3\r\nHOTKEYS\r\nNODE COUNT 4\r\n";
+    const std::string backupAgainstStartup = "COMPORT  3 -> 2\nFIFOBUFFER  No -> Yes\nOLD line 2 not kept: HOTKEYS\n";
+    const std::string node3 = "MODEMINIT\r\ncaf\x82 x\r\n";
+    const std::string backupAgainstNode3 = "COMPORT  3 -> 0\nMODEMINIT  Yes -> No\nNODE COUNT  4 -> 0\n"
+                                           "OLD line 2 not kept: HOTKEYS\nNEW line 2 not kept: caf\u00e9 x\n";
+    const bool asRoot = ::geteuid() == 0;
+    struct Case {
+        Words Line;
+        FileMap Extra;  // beside Vnconfig.dat and Startup.bbs
+        int ExitCode;
+        std::string Out;
+        std::string Err;  // how standard error begins
+    };
+    const std::string here = Path().string();
+    const std::string named = "; a named startup file must exist (an empty one starts a new node)\n";
+    const Case cases[] = {
+        {{"--diff"}, {{"Startup.bak", backup}}, 1, backupAgainstStartup, ""},
+        // The backup as the save finds it, in any letter case.
+        {{"--diff"}, {{"STARTUP.BAK", backup}}, 1, backupAgainstStartup, ""},
+        {{"--diff", "NODE3.BBS"}, {{"Startup.bak", backup}, {"NODE3.BBS", node3}}, 1, backupAgainstNode3, ""},
+        {{"--diff", "Startup.bak", "NODE3.BBS"}, {{"Startup.bak", backup}, {"NODE3.BBS", node3}}, 1,
+         backupAgainstNode3, ""},
+        {{"--diff", "Startup.bbs", "NODE2.BBS"}, {{"NODE2.BBS", "comport 2\r\nFIFOBUFFER\r\nNODE COUNT $4\r\n"}}, 0, "",
+         ""},
+        {{"-C", "board", "--diff"}, {{"board/Vnconfig.dat", EveryKind}, {"board/Startup.bak", backup}}, 1,
+         "COMPORT  3 -> 0\nNODE COUNT  4 -> 0\nOLD line 2 not kept: HOTKEYS\n", ""},
+        {{"--diff"}, {}, 64, "", "vnconfig: --diff: no Startup.bak in " + here + "; name two files\n"},
+        {{"--diff", "NODE2.BBS"}, {{"NODE2.BBS", ""}}, 64, "", "vnconfig: --diff: no Startup.bak in " + here + "; name two files\n"},
+        {{"--diff", "NODE9.BBS"}, {{"Startup.bak", backup}}, 64, "",
+         "vnconfig: Cannot open NODE9.BBS: No such file or directory" + named},
+        {{"--diff", "board", "Startup.bbs"}, {{"board/x", ""}}, 64, "", "vnconfig: Cannot open board: Is a directory" + named},
+        {{"--diff", "Startup.bbs", "Startup.bbs", "Startup.bbs"}, {}, 64, "",
+         "vnconfig: --diff compares two startup files, not Startup.bbs\n"},
+        {{"--diff", "--list"}, {}, 64, "", "vnconfig: an option cannot follow here: --list\n"},
+        {{"--diff", "-q"}, {}, 64, "", "vnconfig: -q goes with --set\n"},
+        // A file that opens and fails to read halts, as for --get.
+        {{"--diff", "Startup.bbs", "mem"}, {}, 162, "", "Runtime error 162 at 0005:0040.\nvnconfig: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Joined(c.Line));
+        for (const fs::directory_entry& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
+        if (c.Line.back() == "mem") fs::create_symlink("/proc/self/mem", "mem");
+        fs::create_directory("board");
+        Put(EveryKindFiles);
+        Put(c.Extra);
+        const FileMap before = Files();
+        const CliResult result = Run(c.Line);
+        EXPECT_EQ(result.ExitCode, c.ExitCode);
+        EXPECT_EQ(result.Out, c.Out);
+        EXPECT_EQ(result.Err.substr(0, c.Err.size()), c.Err);
+        if (c.ExitCode < 2) {
+            EXPECT_EQ(result.Err, "");
+        }
+        // Nothing changed, and no lock left behind.
+        EXPECT_EQ(Files(), before) << Describe(Files());
+    }
+
+    // A link the rule refuses halts as the editor does.
+    if (asRoot) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
+        Put(EveryKindFiles);
+        fs::create_directory("theirs");
+        fs::create_symlink("../Startup.bbs", "theirs/node");
+        ASSERT_EQ(::lchown("theirs/node", 1000, 1000), 0);
+        ASSERT_EQ(::lchown("theirs", 1000, 1000), 0);
+        const CliResult result = Run({"--diff", "Startup.bbs", "theirs/node"});
+        EXPECT_EQ(result.ExitCode, 5);
+        EXPECT_EQ(result.Out, "");
+        const std::string halted = "Runtime error 005 at 0005:0010.\nvnconfig: Cannot ";
+        EXPECT_EQ(result.Err.substr(0, halted.size()), halted) << result.Err;
+    }
 }
 
 }  // namespace
