@@ -4,6 +4,7 @@
 
 #include "driver/CommandLine.h"
 #include "driver/Places.h"
+#include "driver/NamedFile.h"
 #include "driver/Save.h"
 #include "driver/Session.h"
 #include "files/StartupLocation.h"
@@ -43,16 +44,12 @@ SettledName SettleStartupFileName(const CommandLine& line) {
         return SettledName{name, argument, how, files::Resolve(name, "edit")};
     };
     if (argument.empty()) return settled(DefaultStartupFileName, screens::NamedFile::Used);
-    files::Resolution named = files::Resolve(argument, "edit");
-    switch (files::StateOfNamedFile(named)) {
-    // A link the rule refuses is kept, so that the run halts on it.
-    case files::NamedFileState::Usable:
-    case files::NamedFileState::Refused: return {argument, argument, screens::NamedFile::Used, std::move(named)};
-    case files::NamedFileState::Missing: return settled(FallbackStartupFileName, screens::NamedFile::NotFound);
-    // There, but not a plain file that may be written.
-    case files::NamedFileState::ReadOnly:
-    case files::NamedFileState::NotAFile: break;
+    NamedStartup named = LookUpNamedStartup(argument);
+    if (named.Edited()) return {argument, argument, screens::NamedFile::Used, std::move(named.Found)};
+    if (named.State == files::NamedFileState::Missing) {
+        return settled(FallbackStartupFileName, screens::NamedFile::NotFound);
     }
+    // There, but not a plain file that may be written.
     return settled(FallbackStartupFileName, screens::NamedFile::ReadOnly);
 }
 

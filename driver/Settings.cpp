@@ -4,8 +4,10 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "driver/CommandLine.h"
+#include "driver/NamedFile.h"
 #include "driver/Save.h"
 #include "files/Places.h"
 #include "files/Resolution.h"
@@ -104,7 +106,8 @@ files::Resolution NamedStartupFile(const std::string& name, bool forWriting) {
         throw UsageError{"the startup file's name is longer than " + std::to_string(text::MaxTextLength) +
                          " characters"};
     }
-    files::Resolution found = files::Resolve(name, "edit");
+    NamedStartup named = LookUpNamedStartup(name);
+    files::Resolution& found = named.Found;
     files::CheckFileStep(found.Refused, files::places::StartupLink);
     const auto mustExist = [&name](const std::string& reason) {
         return UsageError{"Cannot open " + name + ": " + reason +
@@ -113,10 +116,8 @@ files::Resolution NamedStartupFile(const std::string& name, bool forWriting) {
     if (!found.Found()) throw mustExist(std::error_code(found.UnreachableError, std::generic_category()).message());
     if (found.Status.Directory) throw mustExist("Is a directory");
     if (!found.Status.Regular) throw mustExist("it is not a plain file");
-    if (forWriting && files::StateOfNamedFile(found) != files::NamedFileState::Usable) {
-        throw UsageError{"the startup file " + name + " is read-only"};
-    }
-    return found;
+    if (forWriting && !named.Edited()) throw UsageError{"the startup file " + name + " is read-only"};
+    return std::move(found);
 }
 
 std::string StartupFileOf(const std::vector<std::string>& words, std::size_t at, bool forWriting) {

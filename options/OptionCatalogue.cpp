@@ -7,6 +7,7 @@
 #include "files/Places.h"
 #include "files/TextReader.h"
 #include "options/OptionKind.h"
+#include "options/OutOfMemory.h"
 #include "options/Places.h"
 #include "text/Text.h"
 
@@ -67,13 +68,7 @@ void Load(Read read) {
     try {
         read();
     } catch (const std::bad_alloc&) {
-        halt::IoHalt halt{halt::OutOfMemory, places::CatalogueMemory, {}};
-        try {
-            halt.Detail = std::string("Out of memory for the options of ") + CatalogueFileName;
-        } catch (const std::bad_alloc&) {
-            // The halt goes out without its detail.
-        }
-        throw halt;
+        throw OutOfMemoryHalt(places::CatalogueMemory, "options", CatalogueFileName);
     }
 }
 

@@ -7,9 +7,9 @@
 #include "files/Places.h"
 #include "files/TextReader.h"
 #include "options/OptionKind.h"
+#include "options/OutOfMemory.h"
 #include "options/Places.h"
 #include "options/StartupFile.h"
-#include "text/PrintableName.h"
 #include "text/Text.h"
 
 namespace options {
@@ -58,17 +58,6 @@ int ApplyLines(OptionTable& table, const StartupNameIndex& index, files::TextRea
         }
     }
     return notKept;
-}
-
-// Halts like the catalogue's loading: a settings file half applied must not be saved.
-halt::IoHalt OutOfMemoryHalt(const std::string& startupFileName) {
-    halt::IoHalt halt{halt::OutOfMemory, places::StartupMemory, {}};
-    try {
-        halt.Detail = "Out of memory for the settings of " + text::PrintableName(startupFileName);
-    } catch (const std::bad_alloc&) {
-        // The halt goes out without its detail.
-    }
-    return halt;
 }
 
 }  // namespace
@@ -172,7 +161,7 @@ int ReadStartupFile(OptionTable& table, const files::StartupLocation& location, 
         files::CheckFileStep(reader.Failure(), files::places::StartupRead);
         return notKept;
     } catch (const std::bad_alloc&) {
-        throw OutOfMemoryHalt(location.Name);
+        throw OutOfMemoryHalt(places::StartupMemory, "settings", location.Name);
     }
 }
 
@@ -181,7 +170,7 @@ int ReadStartupFile(OptionTable& table, const std::string& startupFileName, std:
     try {
         location.emplace(LocateStartupFile(startupFileName));
     } catch (const std::bad_alloc&) {
-        throw OutOfMemoryHalt(startupFileName);
+        throw OutOfMemoryHalt(places::StartupMemory, "settings", startupFileName);
     }
     return ReadStartupFile(table, *location, unkept);
 }
