@@ -90,7 +90,7 @@ void RunSequence(Session& session, Ending& ending, const CommandLine& line) {
             continue;
         }
         if (answer == screens::SaveAnswer::Yes) {
-            const SavedFile saved = SaveStartupFile(session.Options, startupFile);
+            const SavedFile saved = SaveEditedStartupFile(session.Options, startupFile);
             if (!saved.Notice.empty()) ending.Err += saved.Notice + '\n';
             endSignal = saved.EndSignal;
             textui::ClearActiveWindow(ui);

@@ -57,7 +57,7 @@ private:
 
 }  // namespace
 
-SavedFile SaveStartupFile(const options::OptionTable& table, options::StartupFileEdit& startupFile) {
+SavedFile SaveEditedStartupFile(const options::OptionTable& table, options::StartupFileEdit& startupFile) {
     SavedFile saved;
     bool oldFileKept = false;
     {

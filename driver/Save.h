@@ -23,7 +23,7 @@ struct SavedFile {
 // (--set's) is taken and given back in EndSignal, so that the run can print
 // its closing lines first and then end by it. Throws halt::IoHalt where a
 // step fails.
-SavedFile SaveStartupFile(const options::OptionTable& table, options::StartupFileEdit& startupFile);
+SavedFile SaveEditedStartupFile(const options::OptionTable& table, options::StartupFileEdit& startupFile);
 
 std::string EditorBusyLine(const files::EditorBusy& busy);
 

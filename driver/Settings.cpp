@@ -241,7 +241,7 @@ void SetSettings(const std::vector<std::string>& words, Ending& ending) {
     const bool changed = !std::equal(before.Entries.begin(), before.Entries.end(), table.Entries.begin(),
                                      [](const auto& a, const auto& b) { return a.Value == b.Value; });
     if (!changed) return;
-    const SavedFile saved = SaveStartupFile(table, startupFile);
+    const SavedFile saved = SaveEditedStartupFile(table, startupFile);
     if (!quiet) {
         for (const std::string& line : saved.ClosingLines) ending.Out += line + "\r\n";
     }

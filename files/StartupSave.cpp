@@ -175,7 +175,7 @@ std::string FindBackupName(const Handle& here, bool listable) {
     return BackupRenameName;
 }
 
-std::optional<std::string> SaveStartupFile(const StartupLocation& location, std::string_view bytes) {
+std::optional<std::string> ReplaceStartupFileBytes(const StartupLocation& location, std::string_view bytes) {
     CheckFileStep(location.Refused, location.RefusedAt);
     const Resolution& startup = location.Startup;
     const std::string replaced = location.Replaced();

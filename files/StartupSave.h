@@ -24,6 +24,6 @@ std::string FindBackupName(const Handle& here, bool listable);
 // older one only once it is complete. Throws halt::IoHalt on any failure. Returns
 // the backup's name when an old startup file was kept as the backup: an
 // older backup's, in the letters it was found in, or BackupRenameName.
-std::optional<std::string> SaveStartupFile(const StartupLocation& location, std::string_view bytes);
+std::optional<std::string> ReplaceStartupFileBytes(const StartupLocation& location, std::string_view bytes);
 
 }  // namespace files

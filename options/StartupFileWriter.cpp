@@ -19,7 +19,7 @@ std::optional<std::string> WriteStartupFile(const OptionTable& table, const file
             bytes += "\r\n";
         }
     }
-    return files::SaveStartupFile(location, bytes);
+    return files::ReplaceStartupFileBytes(location, bytes);
 }
 
 files::StartupLocation LocateStartupFile(const std::string& startupFileName) {
