@@ -89,9 +89,11 @@ Exit status:
 Options (none of them needs a terminal):
   --list              print every switch and number option, one a line, as
                       NAME=VALUE: Yes or No for a switch, the number for a
-                      number (0 is its default); names in UTF-8. A name
-                      that is empty or holds a NUL or = is left out, with
-                      a line on standard error naming its catalogue line
+                      number (0 is its default); names in UTF-8 (to a
+                      terminal that is not UTF-8, bytes from 80h on as
+                      \ooo). A name that is empty or holds a NUL or = is
+                      left out, with a line on standard error naming its
+                      catalogue line
   --get KEYWORD       print the value of one option, in the same form; the
                       word after --get is always a KEYWORD
   --set [-q] KEYWORD=VALUE ...
@@ -256,7 +258,7 @@ void InBoardDirectory(const CommandLine& line, const std::function<void()>& body
 
 int RunOption(const CommandLine& line, text::Sink& out, text::Sink& err) {
     const OptionWords& words = *line.Option;
-    const Ending ending = RunToEnd(HaltLineTo::StandardError, [&](Ending& ending) {
+    const Ending ending = RunToEnd(HaltLineTo::StandardError, out, err, [&](Ending& ending) {
         InBoardDirectory(line, [&] { RunNamedOption(words, ending); });
     });
     // Only --set changes anything; the others print, and end with their reader.

@@ -111,12 +111,12 @@ void RunSequence(Session& session, Ending& ending, const CommandLine& line) {
 
 int Main(const TerminalFactory& makeTerminal, int argc, const char* const* argv, text::Sink& out, text::Sink& err) {
     CommandLine line;
-    const Ending read = RunToEnd(HaltLineTo::StandardError, [&](Ending&) { line = ReadCommandLine(argc, argv); });
+    const Ending read = RunToEnd(HaltLineTo::StandardError, out, err, [&](Ending&) { line = ReadCommandLine(argc, argv); });
     if (read.ExitCode != 0) return Finish(read, ClosedPipe::EndsQuietly, out, err);
     // Options need no terminal and are settled before one is looked for.
     if (line.Option) return RunOption(line, out, err);
 
-    const Ending ending = RunToEnd(HaltLineTo::StandardOutput, [&](Ending& ending) {
+    const Ending ending = RunToEnd(HaltLineTo::StandardOutput, out, err, [&](Ending& ending) {
         // The board's directory is entered before the terminal is looked at.
         InBoardDirectory(line, [&] {
             std::unique_ptr<textui::Backend> terminal = makeTerminal();

@@ -3,14 +3,12 @@
 #include <signal.h>
 
 #include <csignal>
-#include <string_view>
 
 #include "driver/Places.h"
 #include "driver/Save.h"
 #include "files/EditLock.h"
 #include "halt/Halt.h"
 #include "options/OptionCatalogue.h"
-#include "text/Cp437.h"
 #include "text/PrintableName.h"
 #include "textui/Errors.h"
 
@@ -19,26 +17,6 @@ namespace driver {
 namespace {
 
 constexpr const char* Prefix = "vnconfig: ";
-
-// A usage line echoes words as typed and names in their UTF-8 form: every
-// control code, C1 ones among them, is escaped as a name is, while the
-// letters of well-formed UTF-8 stay as they are.
-std::string ShownAsTyped(std::string_view line) {
-    std::string shown;
-    while (!line.empty()) {
-        // From U+00A0 on: below it lie the C1 controls.
-        const text::Utf8Letter letter = text::DecodeUtf8(line);
-        std::size_t length = letter.Length;
-        if (letter.Status == text::Utf8Status::Ok && letter.CodePoint >= 0xA0) {
-            shown += line.substr(0, length);
-        } else {
-            length = 1;
-            shown += text::PrintableName(line.substr(0, 1));
-        }
-        line.remove_prefix(length);
-    }
-    return shown;
-}
 
 // The halt line, then its reason on a line of its own.
 void AddHalt(Ending& ending, const halt::IoHalt& halt, HaltLineTo haltLineTo) {
@@ -72,14 +50,17 @@ private:
 
 }  // namespace
 
-Ending RunToEnd(HaltLineTo haltLineTo, const std::function<void(Ending&)>& body) {
+Ending RunToEnd(HaltLineTo haltLineTo, const text::Sink& out, const text::Sink& err,
+                const std::function<void(Ending&)>& body) {
     Ending ending;
+    ending.OutForm = out.Form();
+    ending.ErrForm = err.Form();
     try {
         body(ending);
     } catch (const UsageError& usage) {
         ending.ExitCode = ExitUsage;
         // The line holds words of the command line as they were typed.
-        ending.Err += Prefix + ShownAsTyped(usage.Line) + "\n";
+        ending.Err += Prefix + text::ShownUtf8(usage.Line, ending.ErrForm) + "\n";
     } catch (const NoTerminal&) {
         ending.ExitCode = ExitNoTerminal;
     } catch (const files::EditorBusy& busy) {

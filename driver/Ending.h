@@ -32,6 +32,9 @@ struct Ending {
     std::string Out;  // for standard output
     std::string Err;  // for standard error, whole lines
     int Signal = 0;   // the run ends by it once the lines are out
+    // How code page 437 text is written into Out and Err (closing lines aside).
+    text::TextForm OutForm = text::TextForm::Utf8;
+    text::TextForm ErrForm = text::TextForm::Utf8;
 };
 
 // Where the halt line goes: the editor's shares standard output with its
@@ -42,8 +45,10 @@ enum class HaltLineTo { StandardOutput, StandardError };
 // catches every way it stops early (a halt, a busy editor, a catalogue too
 // large, Ctrl-Break, an end signal, a usage error, no terminal) to add its
 // exit code and lines. What the body holds, the terminal among it, is gone
-// before this returns.
-Ending RunToEnd(HaltLineTo haltLineTo, const std::function<void(Ending&)>& body);
+// before this returns. The ending's text is written in the forms that out
+// and err, where it will be printed, take.
+Ending RunToEnd(HaltLineTo haltLineTo, const text::Sink& out, const text::Sink& err,
+                const std::function<void(Ending&)>& body);
 
 // What a closed pipe on standard output means: the end of a filter's reader,
 // or a fault, as for a run that saved and must say so.

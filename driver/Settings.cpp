@@ -78,7 +78,7 @@ void SayUnkeptLines(const std::string& startupFileName, const options::OptionTab
                     const std::vector<options::UnkeptLine>& unkept, Ending& ending) {
     for (const options::UnkeptLine& line : unkept) {
         std::string said = "vnconfig: " + text::PrintableName(startupFileName) + " line " +
-                           std::to_string(line.LineNumber) + ": " + text::Cp437ToUtf8(line.Text);
+                           std::to_string(line.LineNumber) + ": " + text::ShownCp437(line.Text, ending.ErrForm);
         if (line.Why == options::UnkeptLine::Reason::NamesNoOption) {
             said += " names no option";
         } else {
@@ -184,7 +184,7 @@ void ListSettings(const std::vector<std::string>& words, Ending& ending) {
         }
         // Listing an entry no keyword reaches would set another when the list is given back.
         if (!options::KeywordReaches(table, entry)) continue;
-        ending.Out += text::Cp437ToUtf8(entry.Name) + '=' + options::PlainValueText(entry) + '\n';
+        ending.Out += text::ShownCp437(entry.Name, ending.OutForm) + '=' + options::PlainValueText(entry) + '\n';
     }
 }
 

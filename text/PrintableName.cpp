@@ -1,9 +1,20 @@
 #include "text/PrintableName.h"
 
+#include <cstdint>
+
+#include "text/Cp437.h"
+
 namespace text {
 namespace {
 
 bool IsControl(unsigned char c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+void AppendOctal(std::string& shown, unsigned char byte) {
+    shown += '\\';
+    shown += static_cast<char>('0' + (byte >> 6));
+    shown += static_cast<char>('0' + ((byte >> 3) & 7));
+    shown += static_cast<char>('0' + (byte & 7));
+}
 
 }  // namespace
 
@@ -15,12 +26,54 @@ std::string PrintableName(std::string_view name) {
         if (c == '\\') {
             shown += "\\\\";
         } else if (IsControl(byte)) {
-            shown += '\\';
-            shown += static_cast<char>('0' + (byte >> 6));
-            shown += static_cast<char>('0' + ((byte >> 3) & 7));
-            shown += static_cast<char>('0' + (byte & 7));
+            AppendOctal(shown, byte);
         } else {
             shown += c;
+        }
+    }
+    return shown;
+}
+
+std::string ShownCp437(std::string_view cp437, TextForm form) {
+    if (form == TextForm::Utf8) return Cp437ToUtf8(cp437);
+    std::string shown;
+    shown.reserve(cp437.size());
+    for (const char c : cp437) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            shown += "\\\\";
+        } else if (byte < 0x20 || byte >= 0x7F) {
+            AppendOctal(shown, byte);  // its glyph is no ASCII character
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+std::string ShownUtf8(std::string_view line, TextForm form) {
+    std::string shown;
+    while (!line.empty()) {
+        // From U+00A0 on: below it lie the C1 controls.
+        const Utf8Letter letter = DecodeUtf8(line);
+        if (letter.Status != Utf8Status::Ok || letter.CodePoint < 0xA0) {
+            const auto byte = static_cast<unsigned char>(line.front());
+            if (form == TextForm::Escaped && byte >= 0x80) {
+                AppendOctal(shown, byte);
+            } else {
+                shown += PrintableName(line.substr(0, 1));
+            }
+            line.remove_prefix(1);
+            continue;
+        }
+        const std::string_view bytes = line.substr(0, letter.Length);
+        line.remove_prefix(letter.Length);
+        if (form == TextForm::Utf8) {
+            shown += bytes;
+        } else if (const std::optional<std::uint8_t> byte = UnicodeToCp437(letter.CodePoint)) {
+            AppendOctal(shown, *byte);
+        } else {
+            for (const char c : bytes) AppendOctal(shown, static_cast<unsigned char>(c));
         }
     }
     return shown;

@@ -1,5 +1,5 @@
-// Names from outside (an argument, a link target, a directory entry) as they
-// may be shown on a terminal.
+// Names from outside (an argument, a link target, a directory entry), and
+// code page 437 text, as they may be shown on a terminal.
 #pragma once
 
 #include <string>
@@ -12,5 +12,20 @@ namespace text {
 // move the cursor, retitle or recolour the terminal it is printed on. Other
 // names come back as they are.
 std::string PrintableName(std::string_view name);
+
+// How code page 437 text reaches a reader: as UTF-8, or, for a terminal whose
+// character set is not UTF-8 (where the bytes of a UTF-8 letter may be C1
+// controls), with every character beyond printable ASCII as its byte in
+// \ooo and a backslash doubled.
+enum class TextForm { Utf8, Escaped };
+
+std::string ShownCp437(std::string_view cp437, TextForm form);
+
+// A line of UTF-8 text holding words as typed and names as UTF-8: every
+// control byte escaped as in a name; well-formed letters from U+00A0 on kept
+// as UTF-8. In the escaped form nothing beyond ASCII is left: such a letter
+// is its code page 437 byte in \ooo, and each other byte from 80h on is itself
+// in \ooo.
+std::string ShownUtf8(std::string_view line, TextForm form);
 
 }  // namespace text

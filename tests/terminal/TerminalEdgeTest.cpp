@@ -157,3 +157,52 @@ TEST_F(TerminalEdge, EndSignalsEndItWhileTheTerminalReadsNothing) {
 }
 
 }  // namespace
+
+// A terminal whose locale is not UTF-8 gets the names' bytes from 80h on
+// escaped, on standard output and standard error alike: there 9Bh, a byte
+// of the UTF-8 form of 0BEh, is CSI. A file gets UTF-8 in any locale, so
+// the list can be given back to --set.
+TEST_F(TerminalEdge, LineModesEscapeHighBytesOnlyToATerminalThatIsNotUtf8)
+{
+    support::WriteFile(Dir() / "Vnconfig.dat", "PORT\xBE,N,A switch,\r\nA\\B,Y,Another,\r\n");
+    support::WriteFile(Dir() / "Startup.bbs", "X\xBEY\r\n");
+    const std::string escapedNote = "vnconfig: Startup.bbs line 1: X\\276Y names no option";
+    struct Case {
+        const char* Locale;
+        bool ToFile;
+        std::string OnTerminal;  // what the terminal shows, standard error included
+        std::string InFile;
+    };
+    const Case cases[] = {
+        {"C", false, "PORT\\276=No\r\nA\\\\B=Yes\r\n", ""},
+        {"C", true, escapedNote, "PORT\u255B=No\nA\\B=Yes\n"},
+        {"C.UTF-8", false, "PORT\u255B=No\r\nA\\B=Yes\r\nvnconfig: Startup.bbs line 1: X\u255BY names no option\r\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Locale) + (c.ToFile ? ", to a file" : ""));
+        support::StartOptions options = Options("xterm-256color", {"--list"});
+        options.Environment["LC_ALL"] = c.Locale;
+        options.Environment["LANG"] = std::nullopt;
+        if (c.ToFile) options.StdoutFile = Dir() / "list.txt";
+        PtyTerminal& term = Start(options);
+        EXPECT_TRUE(term.WaitForExit().IsExitCode(0)) << term.Dump();
+        const std::string shown = term.AllOutput();
+        EXPECT_NE(shown.find(c.OnTerminal), std::string::npos) << support::Escaped(shown);
+        if (std::string(c.Locale) == "C") {
+            EXPECT_NE(shown.find(escapedNote), std::string::npos) << support::Escaped(shown);
+            EXPECT_TRUE(std::all_of(shown.begin(), shown.end(), [](char b) { return (b & 0x80) == 0; }))
+                << support::Escaped(shown);
+        }
+        if (c.ToFile) EXPECT_EQ(support::ReadFile(Dir() / "list.txt"), c.InFile);
+    }
+}
+
+// TERM comes from outside: an unknown one is named with its controls escaped.
+TEST_F(TerminalEdge, AnUnknownTerminalTypeIsNamedEscaped)
+{
+    PtyTerminal& term = Start(Options("no\x1b]0;x\x07such"));
+    EXPECT_TRUE(term.WaitForExit().IsExitCode(1)) << term.Dump();
+    EXPECT_NE(term.AllOutput().find("vnconfig: the terminal type \"no\\033]0;x\\007such\" is not known on this system"),
+              std::string::npos)
+        << support::Escaped(term.AllOutput());
+}

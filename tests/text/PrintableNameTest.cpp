@@ -28,3 +28,26 @@ TEST(PrintableName, EscapesControlBytesAndBackslashesAsLsDoes) {
 }
 
 }  // namespace
+
+// For a terminal that is not UTF-8 nothing beyond ASCII is left: a code page
+// 437 character by its byte, a letter the code page lacks and a stray byte
+// by theirs. Otherwise only the controls are escaped.
+TEST(PrintableName, LinesForATerminalThatIsNotUtf8HoldOnlyAscii) {
+    struct Case {
+        std::string_view Line;
+        const char* Utf8;
+        const char* Escaped;
+    };
+    const Case cases[] = {
+        {"no option X\xe2\x95\x9b", "no option X\xe2\x95\x9b", "no option X\\276"},  // U+255B, 0BEh
+        {"\xc5\x9b", "\xc5\x9b", "\\305\\233"},                                        // no such character in 437
+        {"caf\xe9 \\ \x1b", "caf\xe9 \\\\ \\033", "caf\\351 \\\\ \\033"},              // a Latin-1 byte
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Escaped);
+        EXPECT_EQ(text::ShownUtf8(c.Line, text::TextForm::Utf8), c.Utf8);
+        EXPECT_EQ(text::ShownUtf8(c.Line, text::TextForm::Escaped), c.Escaped);
+    }
+    EXPECT_EQ(text::ShownCp437("A\x01\\\xbe\x7f", text::TextForm::Escaped), "A\\001\\\\\\276\\177");
+    EXPECT_EQ(text::ShownCp437("A\\\xbe", text::TextForm::Utf8), "A\\\xe2\x95\x9b");
+}

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "text/PrintableName.h"
 #include "textui/curses/TerminalDevice.h"
 #include "textui/curses/Terminfo.h"
 #include "textui/terminal/KeyDecoder.h"
@@ -17,9 +18,13 @@
 
 namespace textui {
 
-std::optional<FoundTerminal> LookUpTerminal(text::Sink& err) {
+OutputCharset LocaleCharset() {
     std::setlocale(LC_CTYPE, "");
-    const OutputCharset charset = CharsetOfCodeset(nl_langinfo(CODESET));
+    return CharsetOfCodeset(nl_langinfo(CODESET));
+}
+
+std::optional<FoundTerminal> LookUpTerminal(text::Sink& err) {
+    const OutputCharset charset = LocaleCharset();
     FoundTerminal found;
     found.Fd = OpenTerminal(found.Modes);
     if (found.Fd < 0) {
@@ -28,13 +33,14 @@ std::optional<FoundTerminal> LookUpTerminal(text::Sink& err) {
     }
     const char* termValue = std::getenv("TERM");
     const std::string type = termValue == nullptr ? "" : termValue;
+    const std::string shownType = text::PrintableName(type);
     std::shared_ptr<TerminfoDescription> description;
     if (type.empty()) {
         err.Write("vnconfig: TERM is not set, so the kind of terminal is unknown\n");
     } else if (description = TerminfoDescription::Load(type, found.Fd); !description) {
-        err.Write("vnconfig: the terminal type \"" + type + "\" is not known on this system\n");
+        err.Write("vnconfig: the terminal type \"" + shownType + "\" is not known on this system\n");
     } else if (!CanShowScreen(*description)) {
-        err.Write("vnconfig: the terminal type \"" + type + "\" cannot place the cursor\n");
+        err.Write("vnconfig: the terminal type \"" + shownType + "\" cannot place the cursor\n");
         description.reset();
     }
     if (!description) {

@@ -25,6 +25,10 @@ struct FoundTerminal {
     std::chrono::milliseconds EscapeWait{};
 };
 
+// What the locale's character set (LC_CTYPE, from the environment) can show:
+// the one place the run asks, for the screen and for the lines it prints.
+OutputCharset LocaleCharset();
+
 // Empty, after one line on err saying why and with nothing left open, when
 // there is no terminal to run on or its type cannot show the screen.
 std::optional<FoundTerminal> LookUpTerminal(text::Sink& err);
