@@ -61,7 +61,6 @@ void RunSequence(Session& session, Ending& ending, const CommandLine& line) {
     textui::SetTextColour(ui, 15);
     textui::SetTextBackground(ui, 0);
     SettledName settled = SettleStartupFileName(line);
-    session.StartupFileName = settled.Name;
     // Held from before the file is read to the end of the save; a second
     // editor stops here, before anything is read or shown.
     options::StartupFileEdit startupFile(std::move(settled.Startup));

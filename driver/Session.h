@@ -1,10 +1,8 @@
 // What one run of the editor keeps from its standing screen to its closing
-// lines: the options, the text window model, the screens' own state and the
-// name of the file edited. The terminal, the startup file's edit with its
-// lock, and the values as read stay in the run's sequence (Driver.cpp).
+// lines: the options, the text window model and the screens' own state. The
+// terminal, the name edited, the startup file's edit with its lock, and the
+// values as read stay in the run's sequence (Driver.cpp).
 #pragma once
-
-#include <string>
 
 #include "options/OptionTable.h"
 #include "screens/Screens.h"
@@ -16,7 +14,6 @@ struct Session {
     options::OptionTable Options;
     textui::TextUi Ui;
     screens::ScreenState Screens;
-    std::string StartupFileName;
 };
 
 }  // namespace driver

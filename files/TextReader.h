@@ -44,6 +44,8 @@ public:
     // (5), and so is its reading once it has grown beyond it since.
     FileResult Open(const Resolution& found, const std::string& shownName, SizeLimit limit = {});
     // Reads these bytes as the whole file; they must outlive the reading.
+    // Only the readings from memory use it, which the fuzz targets and the
+    // tests call.
     void OpenBytes(std::string_view bytes);
     // False at the end of the text or on a read error (then Failure() tells).
     bool ReadLine(std::string& line);

@@ -25,7 +25,8 @@ void LoadOptionCatalogue(OptionTable& table, std::vector<int>* lineNumbers = nul
 // The same from the bytes of a catalogue file in memory, which cannot fail to
 // be read. The table's entries are filled again in place, so loading one
 // catalogue after another into the same table allocates little; a table that
-// could not be loaded is left empty.
+// could not be loaded is left empty. For the catalogue's fuzz target and the
+// tests; the program reads the file.
 void LoadOptionCatalogueBytes(OptionTable& table, std::string_view bytes);
 
 // Fills an entry from one catalogue line that is not a comment.

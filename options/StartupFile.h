@@ -38,7 +38,8 @@ files::StartupLocation LocateStartupFile(const std::string& startupFileName);
 // The same for a name resolved already, which is not looked up again.
 files::StartupLocation LocateStartupFile(files::Resolution startup);
 
-// The same from the bytes of a startup file in memory, which cannot fail to be read.
+// The same from the bytes of a startup file in memory, which cannot fail to be
+// read: for the startup file's fuzz target and the tests, not the program.
 int ReadStartupBytes(OptionTable& table, std::string_view bytes);
 
 // The option names as a trie, so a startup line finds its option in one walk

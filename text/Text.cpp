@@ -47,8 +47,6 @@ int DigitValue(char c, bool hex) {
 
 }  // namespace
 
-std::string TrimText(std::string_view text) { return std::string(TrimmedView(text)); }
-
 std::string_view TrimmedView(std::string_view text) {
     // Pointers, not indexes: the fuzz build traces every comparison of two numbers.
     const char* first = text.data();

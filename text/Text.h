@@ -9,9 +9,8 @@ namespace text {
 
 constexpr std::size_t MaxTextLength = 255;
 
-// Removes leading and trailing characters of codes 0 to 32.
-std::string TrimText(std::string_view text);
-// The same as a view into text, for callers that keep text alive.
+// The text without its leading and trailing characters of codes 0 to 32, as
+// a view into it.
 std::string_view TrimmedView(std::string_view text);
 
 // a-z and the accented small letters of code page 437 that have a capital.
@@ -37,7 +36,9 @@ struct NumberConversion {
 };
 NumberConversion ConvertNumber(std::string_view text);
 
-// Removes trailing blanks, then converts. On failure the target receives the error position.
+// Removes trailing blanks, then converts. On failure the target receives the
+// error position. The program itself calls ConvertNumber; this entry is kept
+// for the number conversion's fuzz target.
 bool TextToInteger(std::string_view text, std::int16_t& target);
 
 std::string IntegerToText(long long n);

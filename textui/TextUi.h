@@ -88,7 +88,8 @@ bool WriteText(TextUi& ui, std::string_view text);
 
 // A line from standard input, typed and echoed at the cursor; Enter echoes
 // CR LF, so the cursor ends at the start of the next row. Empty optional when
-// the screen could not be shown while reading. Throws CtrlBreak.
+// the screen could not be shown while reading. Throws CtrlBreak. The program's
+// dialogs read with ReadLineOrLeave; the window stack's fuzz target reads here.
 std::optional<std::string> ReadLine(TextUi& ui);
 
 // ReadLine, but ESC on an empty line ends it too: Left is then set. ESC on a

@@ -11,7 +11,7 @@ namespace {
 using text::ConvertNumber;
 using text::TextToInteger;
 
-TEST(TrimText, RemovesControlCharactersAndBlanksAtBothEndsOnly) {
+TEST(TrimmedView, RemovesControlCharactersAndBlanksAtBothEndsOnly) {
     struct Case {
         std::string Text;
         std::string Trimmed;
@@ -27,7 +27,7 @@ TEST(TrimText, RemovesControlCharactersAndBlanksAtBothEndsOnly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Text);
-        EXPECT_EQ(text::TrimText(c.Text), c.Trimmed);
+        EXPECT_EQ(text::TrimmedView(c.Text), c.Trimmed);
     }
 }
 
