@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "driver/Driver.h"
+#include "files/Resolution.h"
+#include "options/StartupFile.h"
 #include "tests/support/TempDirectory.h"
 
 namespace {
@@ -618,6 +620,26 @@ TEST_F(CommandLine, ADirectoryToWorkInMustBeThere) {
     EXPECT_EQ(ReadFile("board/Startup.bbs"), "COMPORT 7\r\n");
     EXPECT_FALSE(Exists("board/Startup.bak"));
     EXPECT_EQ(fs::current_path(), Path());
+}
+
+// The lock is DIR's: an edit there keeps a run with -C DIR away, not one here.
+TEST_F(CommandLine, ADirectoryIsLockedAgainstASecondEditor) {
+    Put(EveryKindFiles);
+    fs::create_directory("board");
+    Put({{"board/Vnconfig.dat", EveryKind}, {"board/Startup.bbs", "COMPORT 7\r\n"}});
+    {
+        fs::current_path("board");
+        const options::StartupFileEdit editing(files::Resolve("Startup.bbs", "edit"));
+        fs::current_path(Path());
+        const CliResult busy = Run({"-C", "board", "--set", "COMPORT=3"});
+        EXPECT_EQ(busy.ExitCode, 75) << busy.Err;
+        EXPECT_EQ(ReadFile("board/Startup.bbs"), "COMPORT 7\r\n");
+        const CliResult free = Run({"--set", "-q", "COMPORT=3"});
+        EXPECT_EQ(free.ExitCode, 0) << free.Err;
+    }
+    const CliResult after = Run({"-C", "board", "--set", "-q", "COMPORT=3"});
+    EXPECT_EQ(after.ExitCode, 0) << after.Err;
+    EXPECT_EQ(ReadFile("board/Startup.bbs"), "COMPORT 3\r\n");
 }
 
 // Without -C, a missing catalogue says where it was looked for and how to

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "driver/Driver.h"
 #include "driver/Session.h"
@@ -344,6 +345,28 @@ TEST_F(DriverRun, DirectoryNamesTheBoardTheEditorWorksIn) {
         EXPECT_FALSE(terminalMade);
         EXPECT_EQ(out.Text, "");
         EXPECT_NE(err.Text.find(std::string("vnconfig: -C ") + nowhere + ": "), std::string::npos) << err.Text;
+    }
+
+    // A link on the way the rule refuses: the halt, before the terminal.
+    if (::geteuid() == 0) {
+        fs::create_directory("theirs");
+        fs::create_directory_symlink("../board", "theirs/board");
+        ASSERT_EQ(::lchown("theirs/board", 1000, 1000), 0);
+        ASSERT_EQ(::lchown("theirs", 1000, 1000), 0);
+        bool terminalMade = false;
+        const char* argv[] = {"vnconfig", "-C", "theirs/board"};
+        text::StringSink out;
+        text::StringSink err;
+        const int exitCode = driver::Main(
+            [&terminalMade] {
+                terminalMade = true;
+                return std::unique_ptr<textui::Backend>();
+            },
+            3, argv, out, err);
+        EXPECT_EQ(exitCode, 5);
+        EXPECT_FALSE(terminalMade);
+        EXPECT_EQ(out.Text, "Runtime error 005 at 0005:0010.\r\n");
+        EXPECT_NE(err.Text.find("the link is not followed"), std::string::npos) << err.Text;
     }
 }
 

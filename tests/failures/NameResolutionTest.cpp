@@ -68,6 +68,25 @@ private:
 
 // The refusal of --get is the editor's: the same line, 5, and nothing of the
 // file shown.
+// A board's directory this account may not search is no directory to work
+// in: the run ends before it reads anything, for the editor and the options.
+TEST_F(NameResolutionTest, ADirectoryThatMayNotBeSearchedIsRefusedAtOnce) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    const fs::path board = Work() / "board";
+    fs::create_directory(board);
+    WriteFile(board / "Vnconfig.dat", SaveCatalogue);
+    fs::permissions(board, fs::perms::owner_read | fs::perms::owner_write);
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"-C", "board"}, std::vector<std::string>{"-C", "board", "--list"}}) {
+        SCOPED_TRACE(arguments.size());
+        const support::ExitStatus exit = RunToTheEnd(arguments, {"uid", std::to_string(Nobody)});
+        EXPECT_TRUE(exit.IsExitCode(64)) << exit.Describe() << "\n" << Terminal().Dump();
+        EXPECT_NE(Terminal().AllOutput().find("vnconfig: -C board: Permission denied\r\n"), std::string::npos)
+            << Terminal().Dump();
+    }
+    fs::permissions(board, fs::perms::owner_all);
+}
+
 TEST_F(NameResolutionTest, ListAndGetRefuseALinkTheEditorRefuses) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
     WriteFile(Root() / "secret", "COMPORT 3\r\n");
