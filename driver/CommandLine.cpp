@@ -50,9 +50,10 @@ Keys:
                       Enter alone finds the next
   ?                   Help: the keys, and what --set takes on this page
                       (the options window's lower frame shows both keys)
-  ESC                 end; when anything changed, the changes are listed
-                      under the question: Y saves, N does not, ESC goes
-                      back to the pages
+  ESC                 end; when anything changed, what the save writes
+                      otherwise than the file had it is listed under the
+                      question (PgDn, PgUp page it): Y saves, N does not,
+                      ESC goes back to the pages
   Ctrl+C              end at once wherever pressed, saving nothing (exit
                       code 255)
 In the number entry window: a number (decimal, or $ and hex digits, an
@@ -131,7 +132,8 @@ A KEYWORD is an option's whole name in any letter case; a name with blanks
 needs quotes in the shell. An unknown KEYWORD is named with the closest one
 when one is at most two letters apart. A STARTUPFILE named for these options
 must exist (an empty file starts a new node) and, for --set, be writable;
-without one, Startup.bbs is used and --set creates it. Their errors go to
+without one, Startup.bbs is used and --set creates it; --set refuses a file
+of which no line names an option (error 5). Their errors go to
 standard error: a usage error ends with 64, a file step failing with its halt
 line and code. --list and --get also say there, a line each, which startup
 file lines name no option or hold a number that does not convert or fit, and

@@ -1,5 +1,6 @@
 #include "driver/Driver.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "driver/CommandLine.h"
@@ -10,6 +11,7 @@
 #include "files/StartupLocation.h"
 #include "halt/Halt.h"
 #include "options/OptionCatalogue.h"
+#include "options/SaveDifferences.h"
 #include "options/StartupFile.h"
 #include "screens/ConsoleCheck.h"
 #include "screens/Screens.h"
@@ -79,8 +81,16 @@ void RunSequence(Session& session, Ending& ending, const CommandLine& line) {
         screens::EditOptions(session.Screens, ui, session.Options);
         screens::CloseStandingWindows(ui);
         if (!session.Screens.ChangesMade) break;
-        screens::OpenChangesWindow(ui, screens::ChangesList(session.Options, valuesRead));
-        const screens::SaveAnswer answer = screens::ConfirmSave(ui, SaveQuestion);
+        const std::vector<std::string> changes = screens::ChangesList(
+            session.Options, options::DifferencesFromFile(session.Options, valuesRead, startupFile.Lines()),
+            settled.Name, startupFile.Lines());
+        screens::OpenChangesWindow(ui, settled.Name, changes);
+        int changesPage = 0;
+        const auto turnPage = [&](int step) {
+            changesPage = std::clamp(changesPage + step, 0, screens::ChangesPageCount(changes) - 1);
+            screens::ShowChangesPage(ui, changes, changesPage);
+        };
+        const screens::SaveAnswer answer = screens::ConfirmSave(ui, SaveQuestion, turnPage);
         screens::CloseTopWindow(ui);  // the changes window
         if (answer == screens::SaveAnswer::Back) {
             // The pages as they were: the page, the values, the title row.

@@ -8,5 +8,7 @@ namespace driver::places {
 using halt::HaltPlace;
 
 constexpr HaltPlace ClosingLineWrite{0x0004'0010};
+// --set on a file of which no line names an option: it is no startup file.
+constexpr HaltPlace StartupHoldsNoOption{0x0005'0060};
 
 }  // namespace driver::places

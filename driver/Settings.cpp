@@ -8,6 +8,7 @@
 
 #include "driver/CommandLine.h"
 #include "driver/NamedFile.h"
+#include "driver/Places.h"
 #include "driver/Save.h"
 #include "files/Places.h"
 #include "files/Resolution.h"
@@ -92,9 +93,9 @@ void SayUnkeptLines(const std::string& startupFileName, const options::OptionTab
 
 // Reads the settings of --list and --get; only reads, so takes no lock.
 void ReadSettings(options::OptionTable& table, const std::string& startupFileName, Ending& ending) {
-    std::vector<options::UnkeptLine> unkept;
-    options::ReadStartupFile(table, startupFileName, &unkept);
-    SayUnkeptLines(startupFileName, table, unkept, ending);
+    options::LinesRead read;
+    options::ReadStartupFile(table, startupFileName, &read);
+    SayUnkeptLines(startupFileName, table, read.Unkept, ending);
 }
 
 // A startup file named on the command line must be there: a mistyped node
@@ -236,6 +237,12 @@ void SetSettings(const std::vector<std::string>& words, Ending& ending) {
         ending.Err += "vnconfig: " + notice + '\n';
     }
     startupFile.Read(table);
+    // A file mistaken for a startup file (a system file typed by mistake) would lose every line.
+    if (startupFile.Lines().NoLineNamesAnOption()) {
+        throw halt::IoHalt{halt::AccessDenied, places::StartupHoldsNoOption,
+                            text::PrintableName(startupFile.Location().Name) +
+                                " holds no line of this catalogue: not saved"};
+    }
     const options::OptionTable before = table;
     for (const Assignment& assignment : parsed) table.Entries[assignment.Index].Value = assignment.Value;
     const bool changed = !std::equal(before.Entries.begin(), before.Entries.end(), table.Entries.begin(),
@@ -274,10 +281,10 @@ void DiffSettings(const std::vector<std::string>& words, Ending& ending) {
     options::OptionTable oldTable;
     options::LoadOptionCatalogue(oldTable);
     options::OptionTable newTable = oldTable;
-    std::vector<options::UnkeptLine> oldUnkept;
-    std::vector<options::UnkeptLine> newUnkept;
-    options::ReadStartupFile(oldTable, oldName, &oldUnkept);
-    options::ReadStartupFile(newTable, newName, &newUnkept);
+    options::LinesRead oldRead;
+    options::LinesRead newRead;
+    options::ReadStartupFile(oldTable, oldName, &oldRead);
+    options::ReadStartupFile(newTable, newName, &newRead);
     for (std::size_t i = 0; i < newTable.Entries.size(); ++i) {
         const options::OptionEntry& was = oldTable.Entries[i];
         const options::OptionEntry& is = newTable.Entries[i];
@@ -285,8 +292,8 @@ void DiffSettings(const std::vector<std::string>& words, Ending& ending) {
         ending.Out += text::Cp437ToUtf8(is.Name) + "  " + options::PlainValueText(was) + " -> " +
                       options::PlainValueText(is) + '\n';
     }
-    for (const auto& [side, unkept] : {std::pair{"OLD", &oldUnkept}, std::pair{"NEW", &newUnkept}}) {
-        for (const options::UnkeptLine& line : *unkept) {
+    for (const auto& [side, unkept] : {std::pair{"OLD", &oldRead}, std::pair{"NEW", &newRead}}) {
+        for (const options::UnkeptLine& line : unkept->Unkept) {
             if (line.Why != options::UnkeptLine::Reason::NamesNoOption) continue;
             ending.Out += std::string(side) + " line " + std::to_string(line.LineNumber) +
                           " not kept: " + text::Cp437ToUtf8(line.Text) + '\n';

@@ -22,16 +22,26 @@ struct UnkeptLine {
     Reason Why = Reason::NamesNoOption;
 };
 
+// What a reading found beside the values: each line not kept as written,
+// and how many lines the file had.
+struct LinesRead {
+    std::vector<UnkeptLine> Unkept;
+    int Lines = 0;  // every line counted
+    int Blank = 0;  // holding nothing but blanks and control characters
+
+    // Something is in the file, and no line of it names an option of the
+    // catalogue: it is no startup file of this catalogue.
+    bool NoLineNamesAnOption() const;
+};
+
 // Applies the startup file's lines to the table and gives how many lines
 // were not kept as written: lines that name no option, and numbers that do
-// not convert or do not fit in 16 bits; with unkept, each of them too. A file
-// that is not there changes nothing; one that is there but cannot be opened
-// or read throws halt::IoHalt.
-int ReadStartupFile(OptionTable& table, const files::StartupLocation& location,
-                    std::vector<UnkeptLine>* unkept = nullptr);
+// not convert or do not fit in 16 bits; with read, each of them too and the
+// count of lines. A file that is not there changes nothing; one that is
+// there but cannot be opened or read throws halt::IoHalt.
+int ReadStartupFile(OptionTable& table, const files::StartupLocation& location, LinesRead* read = nullptr);
 // The same for a name, located first: a link the rule does not follow halts.
-int ReadStartupFile(OptionTable& table, const std::string& startupFileName,
-                    std::vector<UnkeptLine>* unkept = nullptr);
+int ReadStartupFile(OptionTable& table, const std::string& startupFileName, LinesRead* read = nullptr);
 
 // Where a startup file of that name is, with the catalogue's name to refuse.
 files::StartupLocation LocateStartupFile(const std::string& startupFileName);
@@ -97,7 +107,8 @@ public:
 
     // ReadStartupFile for this file; remembers the lines not kept.
     void Read(OptionTable& table);
-    // WriteStartupFile for this file.
+    const LinesRead& Lines() const { return read_; }
+    // WriteStartupFile for this file; may be called again after a halt.
     std::optional<std::string> Save(const OptionTable& table);
     // Empty when every line of the old file was kept.
     std::string NotKeptNotice() const;
@@ -111,6 +122,7 @@ private:
     files::StartupLocation location_;
     files::EditLock lock_;
     int linesNotKept_ = 0;
+    LinesRead read_;
     std::string backupName_ = files::BackupRenameName;  // as the save kept it
 };
 

@@ -12,7 +12,7 @@ StartupFileEdit::StartupFileEdit(files::Resolution startup) : location_(LocateSt
     files::CheckFileStep(location_.Refused, location_.RefusedAt);
 }
 
-void StartupFileEdit::Read(OptionTable& table) { linesNotKept_ = ReadStartupFile(table, location_); }
+void StartupFileEdit::Read(OptionTable& table) { linesNotKept_ = ReadStartupFile(table, location_, &read_); }
 
 std::string StartupFileEdit::UnlockedNotice() const {
     if (lock_.Unreadable().empty()) {

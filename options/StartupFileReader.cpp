@@ -28,8 +28,7 @@ UnkeptLine Unkept(int lineNumber, std::string_view asWritten, int match, std::st
 }
 
 // A read error ends the reading; the file's caller decides what it means.
-int ApplyLines(OptionTable& table, const StartupNameIndex& index, files::TextReader& reader,
-               std::vector<UnkeptLine>* unkept) {
+int ApplyLines(OptionTable& table, const StartupNameIndex& index, files::TextReader& reader, LinesRead* read) {
     int notKept = 0;
     int lineNumber = 0;
     std::string line;
@@ -37,7 +36,7 @@ int ApplyLines(OptionTable& table, const StartupNameIndex& index, files::TextRea
     line.reserve(text::MaxTextLength);  // one allocation for the longest line
     while (reader.ReadLine(line)) {
         ++lineNumber;
-        if (unkept != nullptr) {
+        if (read != nullptr) {
             asWritten = line;
         }
         for (char& c : line) {
@@ -45,6 +44,9 @@ int ApplyLines(OptionTable& table, const StartupNameIndex& index, files::TextRea
         }
         const std::string_view normalised = text::TrimmedView(line);
         if (normalised.empty()) {
+            if (read != nullptr) {
+                ++read->Blank;
+            }
             continue;
         }
         const int match = index.Match(normalised);
@@ -52,10 +54,13 @@ int ApplyLines(OptionTable& table, const StartupNameIndex& index, files::TextRea
         const std::string_view afterName = match < 0 ? std::string_view() : normalised.substr(table[match].Name.size());
         if (match < 0 || !ApplyStartupLine(table[match], afterName)) {
             ++notKept;
-            if (unkept != nullptr) {
-                unkept->push_back(Unkept(lineNumber, asWritten, match, afterName));
+            if (read != nullptr) {
+                read->Unkept.push_back(Unkept(lineNumber, asWritten, match, afterName));
             }
         }
+    }
+    if (read != nullptr) {
+        read->Lines = lineNumber;
     }
     return notKept;
 }
@@ -142,7 +147,13 @@ std::size_t StartupNameIndex::Insert(std::string_view name) {
     return static_cast<std::size_t>(node);
 }
 
-int ReadStartupFile(OptionTable& table, const files::StartupLocation& location, std::vector<UnkeptLine>* unkept) {
+bool LinesRead::NoLineNamesAnOption() const {
+    const auto namesNone = [](const UnkeptLine& line) { return line.Why == UnkeptLine::Reason::NamesNoOption; };
+    return Lines > Blank && static_cast<int>(Unkept.size()) == Lines - Blank &&
+           std::all_of(Unkept.begin(), Unkept.end(), namesNone);
+}
+
+int ReadStartupFile(OptionTable& table, const files::StartupLocation& location, LinesRead* read) {
     const files::Resolution& found = location.Startup;
     files::CheckFileStep(found.Refused, files::places::StartupLink);
     try {
@@ -157,7 +168,7 @@ int ReadStartupFile(OptionTable& table, const files::StartupLocation& location, 
         }
         files::CheckFileStep(reader.Open(found, location.Name, files::MaxStartupFileSize),
                              files::places::StartupOpen);
-        const int notKept = ApplyLines(table, StartupNameIndex(table), reader, unkept);
+        const int notKept = ApplyLines(table, StartupNameIndex(table), reader, read);
         files::CheckFileStep(reader.Failure(), files::places::StartupRead);
         return notKept;
     } catch (const std::bad_alloc&) {
@@ -165,14 +176,14 @@ int ReadStartupFile(OptionTable& table, const files::StartupLocation& location, 
     }
 }
 
-int ReadStartupFile(OptionTable& table, const std::string& startupFileName, std::vector<UnkeptLine>* unkept) {
+int ReadStartupFile(OptionTable& table, const std::string& startupFileName, LinesRead* read) {
     std::optional<files::StartupLocation> location;
     try {
         location.emplace(LocateStartupFile(startupFileName));
     } catch (const std::bad_alloc&) {
         throw OutOfMemoryHalt(places::StartupMemory, "settings", startupFileName);
     }
-    return ReadStartupFile(table, *location, unkept);
+    return ReadStartupFile(table, *location, read);
 }
 
 int ReadStartupBytes(OptionTable& table, std::string_view bytes) {

@@ -1,6 +1,9 @@
 // The question whether to save the changes, answered by Y or N, or put off
 // with ESC; and the list of what changed, shown while it is asked.
+#include <algorithm>
 #include <string>
+
+#include "text/PrintableName.h"
 
 #include "options/OptionKind.h"
 #include "screens/ConsoleCheck.h"
@@ -17,46 +20,86 @@ constexpr char EscChar = 27;
 // 80x24 terminal shows the whole window.
 constexpr int ChangesTop = 16;
 constexpr int ChangesBottom = 24;
-constexpr int ChangesRows = ChangesBottom - ChangesTop - 1;
+constexpr std::size_t ChangesRows = ChangesBottom - ChangesTop - 1;
 constexpr int ChangesColumn = 3;
 constexpr std::size_t ChangesWidth = 76;
+constexpr std::string_view ChangesHeader = "Values Changed in ";
+constexpr std::size_t HeaderRoom = 76;
+constexpr std::uint8_t PageUpScan = 0x49;
+constexpr std::uint8_t PageDownScan = 0x51;
 
-std::string ChangeLine(const options::OptionTable& table, int index, std::int16_t before) {
-    const options::OptionEntry& entry = table[index];
-    options::OptionEntry old = entry;
-    old.Value = before;
-    std::string line(1, static_cast<char>('A' + index % OptionsPerPage));
-    line += "  p" + text::IntegerToText(index / OptionsPerPage + 1) + "  " + entry.Name + "  ";
-    line += options::ValueText(old) + " -> " + options::ValueText(entry);
-    return line;
+std::string OptionPlace(int index) {
+    std::string place(1, static_cast<char>('A' + index % OptionsPerPage));
+    return place + "  p" + text::IntegerToText(index / OptionsPerPage + 1) + "  ";
+}
+
+std::string ChangeRow(const options::OptionTable& table, const options::SaveDifference& difference) {
+    using Kind = options::SaveDifference::Kind;
+    if (difference.What == Kind::LineNotKept) {
+        return "line " + text::IntegerToText(difference.LineNumber) +
+               " not kept: " + text::PrintableName(difference.Before);
+    }
+    std::string row = OptionPlace(difference.Entry) + table[difference.Entry].Name + "  ";
+    row += text::PrintableName(difference.Before) + " -> " + difference.After;
+    return difference.What == Kind::Changed ? row : row + " as read";
 }
 
 }  // namespace
 
-std::vector<std::string> ChangesList(const options::OptionTable& table, const std::vector<std::int16_t>& valuesRead) {
-    std::vector<int> changed;
-    for (int i = 0; i <= table.LastOption() && static_cast<std::size_t>(i) < valuesRead.size(); ++i) {
-        if (options::KindOf(table[i].Kind) != options::ValueKind::None && table[i].Value != valuesRead[i]) {
-            changed.push_back(i);
-        }
+// The rows of the page cut to the window, the page indicator on the lower
+// frame, written straight to the screen: the question may stand above them.
+void ShowChangesPage(textui::TextUi& ui, const std::vector<std::string>& rows, int page) {
+    const std::vector<std::string> lines = ChangesPage(rows, page);
+    const std::uint8_t body = textui::MapAttribute(ui, BodyAttr);
+    for (std::size_t k = 0; k < ChangesRows; ++k) {
+        std::string line = k < lines.size() ? lines[k].substr(0, ChangesWidth) : std::string();
+        line.resize(ChangesWidth, ' ');
+        textui::WriteOnScreen(ui, line, ChangesTop + 1 + static_cast<int>(k), ChangesColumn + 1, body);
     }
-    if (changed.empty()) return {"No value differs from the file as it was read"};
-    const std::size_t shown = changed.size() <= ChangesRows ? changed.size() : ChangesRows - 1;
-    std::vector<std::string> lines;
-    for (std::size_t k = 0; k < shown; ++k) lines.push_back(ChangeLine(table, changed[k], valuesRead[changed[k]]));
-    if (shown < changed.size()) lines.push_back("and " + text::IntegerToText(static_cast<long long>(changed.size() - shown)) + " more");
+    const int pages = ChangesPageCount(rows);
+    if (pages > 1) {
+        const std::string indicator =
+            " " + text::IntegerToText(page + 1) + "/" + text::IntegerToText(pages) + " ";
+        textui::WriteOnScreen(ui, indicator, ChangesBottom, 1 + (80 - static_cast<int>(indicator.size())) / 2,
+                              textui::MapAttribute(ui, HeaderAttr));
+    }
+}
+
+std::vector<std::string> ChangesList(const options::OptionTable& table,
+                                     const std::vector<options::SaveDifference>& differences,
+                                     std::string_view fileName, const options::LinesRead& read) {
+    std::vector<std::string> rows;
+    if (read.NoLineNamesAnOption()) {
+        rows.push_back("No line of " + text::PrintableName(fileName) + " names an option: the save replaces all " +
+                       text::IntegerToText(read.Lines) + " lines");
+    }
+    for (const options::SaveDifference& difference : differences) rows.push_back(ChangeRow(table, difference));
+    if (rows.empty()) rows.emplace_back("No value differs from the file as it was read");
+    return rows;
+}
+
+int ChangesPageCount(const std::vector<std::string>& rows) {
+    if (rows.size() <= ChangesRows) return 1;
+    return static_cast<int>((rows.size() + ChangesRows - 2) / (ChangesRows - 1));
+}
+
+std::vector<std::string> ChangesPage(const std::vector<std::string>& rows, int page) {
+    if (rows.size() <= ChangesRows) return rows;
+    const std::size_t first = std::min(rows.size(), static_cast<std::size_t>(page) * (ChangesRows - 1));
+    const std::size_t end = std::min(rows.size(), first + ChangesRows - 1);
+    std::vector<std::string> lines(rows.begin() + static_cast<std::ptrdiff_t>(first),
+                                   rows.begin() + static_cast<std::ptrdiff_t>(end));
+    if (end < rows.size()) lines.push_back("and " + text::IntegerToText(static_cast<long long>(rows.size() - end)) + " more");
     return lines;
 }
 
-void OpenChangesWindow(textui::TextUi& ui, const std::vector<std::string>& lines) {
-    OpenFramedWindow(ui, 1, ChangesTop, 80, ChangesBottom, "Values Changed");
-    for (std::size_t k = 0; k < lines.size() && k < ChangesRows; ++k) {
-        textui::WriteInWindow(ui, std::string_view(lines[k]).substr(0, ChangesWidth), static_cast<int>(k) + 1,
-                              ChangesColumn, BodyAttr);
-    }
+void OpenChangesWindow(textui::TextUi& ui, std::string_view fileName, const std::vector<std::string>& rows) {
+    const std::string header(ChangesHeader);
+    OpenFramedWindow(ui, 1, ChangesTop, 80, ChangesBottom, header + NameEnd(fileName, HeaderRoom - header.size()));
+    ShowChangesPage(ui, rows, 0);
 }
 
-SaveAnswer ConfirmSave(textui::TextUi& ui, std::string_view question) {
+SaveAnswer ConfirmSave(textui::TextUi& ui, std::string_view question, const std::function<void(int)>& turnPage) {
     OpenDialogWindow(ui, "Changes Made");
     textui::MoveCursor(ui, 3, 2);
     CheckedWrite(ui, question, places::SaveQuestionWrite);
@@ -67,6 +110,9 @@ SaveAnswer ConfirmSave(textui::TextUi& ui, std::string_view question) {
     for (bool scanCode = false;;) {
         const auto typed = static_cast<char>(textui::ReadKeyChar(ui));
         const char c = text::UpperCaseChar(typed);
+        if (scanCode && turnPage && (typed == PageDownScan || typed == PageUpScan)) {
+            turnPage(typed == PageDownScan ? 1 : -1);
+        }
         if (c == 'Y' || c == 'N') {
             answer = c == 'Y' ? SaveAnswer::Yes : SaveAnswer::No;
             break;

@@ -19,8 +19,9 @@ constexpr int OptionsLowerFrameRow = 20;
 constexpr std::string_view KeysLegend = " ? Help  / Find ";
 constexpr int StandingWindows = 3;  // title, instructions, options
 
-// A name as the file layer prints it, whole when it fits in room, else its
-// end after "..."; the cut never splits an escaped byte.
+}  // namespace
+
+// The cut never splits an escaped byte.
 std::string NameEnd(std::string_view name, std::size_t room) {
     std::string shown = text::PrintableName(name);
     if (shown.size() <= room) return shown;
@@ -33,8 +34,6 @@ std::string NameEnd(std::string_view name, std::size_t room) {
     }
     return std::string(cut) + text::PrintableName(name.substr(start));
 }
-
-}  // namespace
 
 std::string FileInViewLine(std::string_view edited, std::string_view named, NamedFile how) {
     if (how == NamedFile::Used) return "Editing " + NameEnd(edited, TitleRowWidth - 8);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,8 @@
 
 #include "halt/Halt.h"
 #include "options/OptionTable.h"
+#include "options/SaveDifferences.h"
+#include "options/StartupFile.h"
 #include "textui/TextUi.h"
 
 namespace screens {
@@ -63,6 +66,9 @@ enum class NamedFile { Used, NotFound, ReadOnly };
 // and "NAMED is read-only: editing NAME". Names show as the file layer prints
 // them; one too long for the row shows its end.
 std::string FileInViewLine(std::string_view edited, std::string_view named, NamedFile how);
+// A name as the file layer prints it, whole when it fits in room, else its
+// end after "...".
+std::string NameEnd(std::string_view name, std::size_t room);
 // Centred in the Title window's interior, screen row 2.
 void ShowFileInView(textui::TextUi& ui, std::string_view line);
 
@@ -110,16 +116,30 @@ std::string NumberNowLine(const options::OptionEntry& entry);
 std::optional<std::int16_t> NumberEntry(textui::TextUi& ui, std::string_view prompt,
                                         const options::OptionEntry& entry);
 
-// Every option whose value differs from the value read from the startup file
-// (valuesRead, by index), in catalogue order, as "J  p1  USERRECORDS  2000 ->
-// 3000", as many as the changes window holds, then "and N more"; or the one
-// line that says nothing differs.
-std::vector<std::string> ChangesList(const options::OptionTable& table, const std::vector<std::int16_t>& valuesRead);
-// The window of those lines in the rows the save question leaves blank.
-void OpenChangesWindow(textui::TextUi& ui, const std::vector<std::string>& lines);
+// The rows of the list under the save question, one for each way the save
+// departs from the file as it was read (options::DifferencesFromFile), as
+// "J  p1  MAXUSERS  2000 -> 3000", "... 70000 -> 4464 as read" or "line 7
+// not kept: FOOBAR 12"; first, for a file of which no line names an option,
+// the row that says the save replaces it all. The one row that says nothing
+// differs where there is none.
+std::vector<std::string> ChangesList(const options::OptionTable& table,
+                                     const std::vector<options::SaveDifference>& differences,
+                                     std::string_view fileName, const options::LinesRead& read);
+// The pages of those rows: all of them where seven fit, else six a page,
+// each page but the last ending "and N more".
+int ChangesPageCount(const std::vector<std::string>& rows);
+std::vector<std::string> ChangesPage(const std::vector<std::string>& rows, int page);
+// The window of those rows in the rows the save question leaves blank, its
+// header naming the file the save replaces, on its first page.
+void OpenChangesWindow(textui::TextUi& ui, std::string_view fileName, const std::vector<std::string>& rows);
+// Another page of the rows in that window, which may lie under the question.
+void ShowChangesPage(textui::TextUi& ui, const std::vector<std::string>& rows, int page);
 
 // Y saves, N does not; ESC goes back to the pages, to be asked again later.
+// PgDn and PgUp, which arrive as 0 and a scan code, call turnPage with +1
+// and -1 while the question waits.
 enum class SaveAnswer { Yes, No, Back };
-SaveAnswer ConfirmSave(textui::TextUi& ui, std::string_view question);
+SaveAnswer ConfirmSave(textui::TextUi& ui, std::string_view question,
+                       const std::function<void(int)>& turnPage = nullptr);
 
 }  // namespace screens

@@ -285,6 +285,27 @@ TEST_F(CommandLine, WithoutAStartupFileListShowsDefaultsAndSetCreatesIt) {
     EXPECT_EQ(Files(), (FileMap{{"Vnconfig.dat", EveryKind}, {"Startup.bbs", "COMPORT 3\r\n"}}));
 }
 
+// A file of which no line names an option is no startup file: a mistyped
+// name must not replace it; one line of the catalogue among others is enough.
+TEST_F(CommandLine, SetRefusesAFileOfWhichNoLineNamesAnOption) {
+    const std::string passwd = "root:x:0:0:root:/root:/bin/sh\r\nFOOBAR 12\r\n\r\n";
+    Put(EveryKindFiles);
+    Put({{"passwd", passwd}, {"NODE2.BBS", "FOOBAR 12\r\nCOMPORT 5\r\n"}});
+    const CliResult refused = Run({"--set", "COMPORT=4", "passwd"});
+    EXPECT_EQ(refused.ExitCode, 5);
+    EXPECT_EQ(refused.Out, "");
+    EXPECT_EQ(refused.Err, "Runtime error 005 at 0005:0060.\nvnconfig: passwd holds no line of this catalogue: not saved\n");
+
+    const CliResult saved = Run({"--set", "-q", "COMPORT=4", "NODE2.BBS"});
+    EXPECT_EQ(saved.ExitCode, 0) << saved.Err;
+    EXPECT_EQ(Files(), (FileMap{{"Vnconfig.dat", EveryKind},
+                                {"Startup.bbs", EveryKindStartup},
+                                {"passwd", passwd},
+                                {"NODE2.BBS", "COMPORT 4\r\n"},
+                                {"Startup.bak", "FOOBAR 12\r\nCOMPORT 5\r\n"}}))
+        << Describe(Files());
+}
+
 TEST_F(CommandLine, RefusalsWriteNothing) {
     Put(EveryKindFiles);
     Put({{"ReadOnly.bbs", "COMPORT 9\r\n"}});

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "files/Places.h"
+#include "options/SaveDifferences.h"
 #include "options/StartupFile.h"
 #include "tests/support/HaltOf.h"
 #include "tests/support/TempDirectory.h"
@@ -220,6 +221,68 @@ TEST_F(StartupReader, ReadsBackWhatTheWriterWrote) {
         OptionTable readBack = defaults;
         options::ReadStartupFile(readBack, "Startup.bbs");
         EXPECT_EQ(Values(readBack), Values(edited));
+    }
+}
+
+// What a save would write otherwise than the file had it: values compared,
+// not texts, and every dropped line.
+TEST_F(StartupReader, DifferencesFromTheFileListWhatTheSaveWritesOtherwise) {
+    using Kind = options::SaveDifference::Kind;
+    WriteFile("Startup.bbs",
+              "nodes   3\r\n"          // a spacing and case rewrite: no difference
+              "NODESMAX 70000\r\n"     // wrapped to 4464
+              "\r\n"
+              "FOOBAR 12\r\n"          // names no option
+              "aliases\r\n"
+              "NODES abc\r\n");        // leaves the 3 of line 1
+    OptionTable table = SampleTable();
+    options::LinesRead read;
+    options::ReadStartupFile(table, "Startup.bbs", &read);
+    EXPECT_EQ(read.Lines, 6);
+    EXPECT_EQ(read.Blank, 1);
+    EXPECT_FALSE(read.NoLineNamesAnOption());
+
+    const auto rows = [&](const std::vector<std::int16_t>& valuesRead) {
+        std::vector<std::string> shown;
+        for (const options::SaveDifference& d : options::DifferencesFromFile(table, valuesRead, read)) {
+            shown.push_back(std::to_string(static_cast<int>(d.What)) + " " + std::to_string(d.Entry) + " " +
+                            std::to_string(d.LineNumber) + " " + d.Before + " -> " + d.After);
+        }
+        return shown;
+    };
+    const std::vector<std::int16_t> asRead = Values(table);
+    const auto kind = [](Kind k) { return std::to_string(static_cast<int>(k)); };
+    EXPECT_EQ(rows(asRead), (std::vector<std::string>{kind(Kind::NotANumber) + " 2 6 abc -> 3",
+                                                       kind(Kind::Wrapped) + " 3 2 70000 -> 4464",
+                                                       kind(Kind::LineNotKept) + " -1 4 FOOBAR 12 -> "}));
+
+    table[0].Value = 0;   // ASKPHONE changed
+    table[3].Value = 20;  // a wrapped option then changed is one row, from the file's text
+    EXPECT_EQ(rows(asRead), (std::vector<std::string>{kind(Kind::Changed) + " 0 0 Yes -> No",
+                                                       kind(Kind::NotANumber) + " 2 6 abc -> 3",
+                                                       kind(Kind::Changed) + " 3 2 70000 -> 20",
+                                                       kind(Kind::LineNotKept) + " -1 4 FOOBAR 12 -> "}));
+}
+
+TEST_F(StartupReader, AFileOfWhichNoLineNamesAnOptionIsToldApart) {
+    struct Case {
+        std::string Bytes;
+        bool NoStartupFile;
+    };
+    const Case cases[] = {
+        {"", false},
+        {"\r\n \r\n", false},
+        {"root:x:0:0:root:/root:/bin/bash\nFOOBAR 12\r\n", true},
+        {"FOOBAR 12\r\nNODES abc\r\n", false},  // a line names NODES, though its number is none
+        {"FOOBAR 12\r\nALIASES\r\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Bytes);
+        WriteFile("Startup.bbs", c.Bytes);
+        OptionTable table = SampleTable();
+        options::LinesRead read;
+        options::ReadStartupFile(table, "Startup.bbs", &read);
+        EXPECT_EQ(read.NoLineNamesAnOption(), c.NoStartupFile);
     }
 }
 

@@ -114,6 +114,11 @@ TEST_F(ConfirmSave, BreakPendingSinceTheEditingNowStopsAtTheQuestion) {
 namespace screens_test {
 namespace {
 
+std::vector<std::string> Listed(const options::OptionTable& table, const std::vector<std::int16_t>& read,
+                                const options::LinesRead& lines = {}) {
+    return screens::ChangesList(table, options::DifferencesFromFile(table, read, lines), "Startup.bbs", lines);
+}
+
 TEST(ChangesList, ListsEachDifferingValueInCatalogueOrder) {
     options::OptionTable table = MakeTable(30, 'N');
     table.Entries[2] = {"NODES", "Nodes", '#', 4};
@@ -121,47 +126,75 @@ TEST(ChangesList, ListsEachDifferingValueInCatalogueOrder) {
     std::vector<std::int16_t> read;
     for (const auto& entry : table.Entries) read.push_back(entry.Value);
 
-    EXPECT_EQ(screens::ChangesList(table, read),
-              std::vector<std::string>{"No value differs from the file as it was read"});
+    EXPECT_EQ(Listed(table, read), std::vector<std::string>{"No value differs from the file as it was read"});
 
     table[2].Value = 0;
     table[15].Value = 1;  // letter B of page 2
     table[3].Value = 9;   // an entry without a value is no change
-    EXPECT_EQ(screens::ChangesList(table, read),
-              (std::vector<std::string>{"C  p1  NODES  4 -> Default", "B  p2  OPT16  No -> Yes"}));
+    EXPECT_EQ(Listed(table, read), (std::vector<std::string>{"C  p1  NODES  4 -> Default", "B  p2  OPT16  No -> Yes"}));
 
     table[2].Value = 4;  // set back: no longer listed
-    EXPECT_EQ(screens::ChangesList(table, read), std::vector<std::string>{"B  p2  OPT16  No -> Yes"});
+    EXPECT_EQ(Listed(table, read), std::vector<std::string>{"B  p2  OPT16  No -> Yes"});
 }
 
-TEST(ChangesList, AsManyAsFitThenHowManyMore) {
+TEST(ChangesList, ListsWhatTheReadingDidNotTakeAndAFileOfNoOption) {
+    options::OptionTable table = MakeTable(20, 'N');
+    table.Entries[9] = {"MAXUSERS", "Users", '#', 4464};
+    table.Entries[8] = {"NODES", "Nodes", '#', 0};
+    const std::vector<std::int16_t> read(20, 0);
+    std::vector<std::int16_t> asRead = read;
+    asRead[9] = 4464;
+    options::LinesRead lines;
+    lines.Lines = 7;
+    lines.Unkept = {{2, "MAXUSERS 70000", 9, options::UnkeptLine::Reason::DoesNotFit},
+                    {3, "NODES abc", 8, options::UnkeptLine::Reason::NotANumber},
+                    {7, "FOOBAR\x1b[2J 12", -1, options::UnkeptLine::Reason::NamesNoOption}};
+    table[15].Value = 1;
+    EXPECT_EQ(Listed(table, asRead, lines),
+              (std::vector<std::string>{"I  p1  NODES  abc -> Default as read", "J  p1  MAXUSERS  70000 -> 4464 as read",
+                                        "B  p2  OPT16  No -> Yes", "line 7 not kept: FOOBAR\\033[2J 12"}));
+
+    options::LinesRead noOption;
+    noOption.Lines = 2;
+    noOption.Unkept = {{1, "root:x:0:0", -1, options::UnkeptLine::Reason::NamesNoOption},
+                       {2, "daemon:x:1:1", -1, options::UnkeptLine::Reason::NamesNoOption}};
+    EXPECT_EQ(Listed(table, asRead, noOption),
+              (std::vector<std::string>{"No line of Startup.bbs names an option: the save replaces all 2 lines",
+                                        "B  p2  OPT16  No -> Yes", "line 1 not kept: root:x:0:0",
+                                        "line 2 not kept: daemon:x:1:1"}));
+}
+
+TEST(ChangesList, SevenFitElseSixAPageAndHowManyMore) {
     struct Case {
-        int Changed;
-        std::size_t Lines;
-        std::string Last;
+        int Rows;
+        std::vector<std::size_t> PageSizes;
+        std::vector<std::string> Lasts;
     };
     const Case cases[] = {
-        {7, 7, "G  p1  OPT7  No -> Yes"},
-        {8, 7, "and 2 more"},
-        {30, 7, "and 24 more"},
+        {7, {7}, {"row 7"}},
+        {8, {7, 2}, {"and 2 more", "row 8"}},
+        {12, {7, 6}, {"and 6 more", "row 12"}},
+        {13, {7, 7, 1}, {"and 7 more", "and 1 more", "row 13"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.Changed);
-        options::OptionTable table = MakeTable(30, 'N');
-        const std::vector<std::int16_t> read(30, 0);
-        for (int i = 0; i < c.Changed; ++i) table[i].Value = 1;
-        const std::vector<std::string> lines = screens::ChangesList(table, read);
-        EXPECT_EQ(lines.size(), c.Lines);
-        EXPECT_EQ(lines.back(), c.Last);
-        EXPECT_EQ(lines.front(), "A  p1  OPT1  No -> Yes");
+        SCOPED_TRACE(c.Rows);
+        std::vector<std::string> rows;
+        for (int i = 1; i <= c.Rows; ++i) rows.push_back("row " + std::to_string(i));
+        ASSERT_EQ(screens::ChangesPageCount(rows), static_cast<int>(c.PageSizes.size()));
+        for (std::size_t page = 0; page < c.PageSizes.size(); ++page) {
+            const std::vector<std::string> lines = screens::ChangesPage(rows, static_cast<int>(page));
+            EXPECT_EQ(lines.size(), c.PageSizes[page]);
+            EXPECT_EQ(lines.back(), c.Lasts[page]);
+            EXPECT_EQ(lines.front(), "row " + std::to_string(page * 6 + 1));
+        }
     }
 }
 
 TEST_F(ConfirmSave, ChangesStandBelowTheQuestionInTheWindowStyle) {
     textui::ClearActiveWindow(ui);
     const textui::Screen before = ui.Cells;
-    screens::OpenChangesWindow(ui, {"A  p1  OPT1  No -> Yes", "and 3 more"});
-    EXPECT_EQ(RowText(ui, 16), "\u2552" + Across(32) + "Values Changed" + Across(32) + "\u2555");
+    screens::OpenChangesWindow(ui, "Startup.bbs", {"A  p1  OPT1  No -> Yes", "and 3 more"});
+    EXPECT_EQ(RowText(ui, 16), "\u2552" + Across(24) + "Values Changed in Startup.bbs" + Across(25) + "\u2555");
     EXPECT_EQ(AttrAt(ui, 34, 16), 0x4E);
     EXPECT_EQ(RowText(ui, 17), "\u2502  " + Padded("A  p1  OPT1  No -> Yes", 76) + "\u2502");
     EXPECT_EQ(RowText(ui, 18), "\u2502  " + Padded("and 3 more", 76) + "\u2502");

@@ -95,20 +95,22 @@ Step PageShows(int page, int pages)
     return {"", {{70, 19, "Page " + std::to_string(page) + "/" + std::to_string(pages), 0x0B}}};
 }
 
-// The list under the save question, on 80x24 and 80x25: one change, many, and none.
+// The list under the save question, on 80x24 and 80x25: one change, many
+// over two pages (PgDn and PgUp turn them), and none.
 TEST_F(BeyondTheOriginal, ChangesAreListedWhileTheQuestionIsAsked)
 {
     struct Case {
         const char* Name;
         std::string Keys;
-        std::vector<std::string> Lines;
+        std::vector<std::vector<std::string>> Pages;
     };
     const Case cases[] = {
-        {"one", "c", {"C  p1  SW3  No -> Yes"}},
+        {"one", "c", {{"C  p1  SW3  No -> Yes"}}},
         {"many", "abcdefghij",
-         {"A  p1  SW1  No -> Yes", "B  p1  SW2  No -> Yes", "C  p1  SW3  No -> Yes", "D  p1  SW4  No -> Yes",
-          "E  p1  SW5  No -> Yes", "F  p1  SW6  No -> Yes", "and 4 more"}},
-        {"none", "cc", {"No value differs from the file as it was read"}},
+         {{"A  p1  SW1  No -> Yes", "B  p1  SW2  No -> Yes", "C  p1  SW3  No -> Yes", "D  p1  SW4  No -> Yes",
+           "E  p1  SW5  No -> Yes", "F  p1  SW6  No -> Yes", "and 4 more"},
+          {"G  p1  SW7  No -> Yes", "H  p1  SW8  No -> Yes", "I  p1  SW9  No -> Yes", "J  p1  SW10  No -> Yes"}}},
+        {"none", "cc", {{"No value differs from the file as it was read"}}},
     };
     Put({{"Vnconfig.dat", TwentySwitches()}});
     for (const int rows : {24, 25}) {
@@ -117,11 +119,54 @@ TEST_F(BeyondTheOriginal, ChangesAreListedWhileTheQuestionIsAsked)
             support::StartOptions options = Options();
             options.Rows = rows;
             PtyTerminal& term = Start(options);
-            support::RunSteps(term, {PageShows(1, 2), {c.Keys, {{9, 5 + static_cast<int>(c.Keys.size()) - 1, std::string(1, static_cast<char>('A' + c.Keys.size() - 1))}}},
-                                     support::EscToSaveQuestionListing(c.Lines), {"n"}});
+            const int pages = static_cast<int>(c.Pages.size());
+            const auto page = [&](int p) { return pages == 1 ? std::string() : std::to_string(p) + "/" + std::to_string(pages); };
+            std::vector<Step> steps = {PageShows(1, 2),
+                                       {c.Keys, {{9, 5 + static_cast<int>(c.Keys.size()) - 1, std::string(1, static_cast<char>('A' + c.Keys.size() - 1))}}},
+                                       support::EscToSaveQuestionListing(c.Pages[0], "Startup.bbs", page(1))};
+            if (pages > 1) {
+                steps.push_back({"\x1b[6~", support::ChangesWindow(c.Pages[1], "Startup.bbs", page(2)), std::pair{60, 12}});
+                steps.push_back({"\x1b[6~\x1b[5~", support::ChangesWindow(c.Pages[0], "Startup.bbs", page(1)), std::pair{60, 12}});
+            }
+            steps.push_back({"n"});
+            support::RunSteps(term, steps);
             EXPECT_TRUE(term.WaitForExit(support::RunTimeout).IsExitCode(0)) << term.Dump();
             EXPECT_EQ(Files(), (FileMap{{"Vnconfig.dat", TwentySwitches()}}));
         }
+    }
+}
+
+// The list names the file the save replaces and holds what the reading did
+// not keep; a file of which no line names an option says so first.
+TEST_F(BeyondTheOriginal, ChangesListWhatTheReadingDidNotKeep)
+{
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Arguments;
+        std::string Startup;
+        std::string File;
+        std::vector<std::string> Lines;
+    };
+    const Case cases[] = {
+        {"misread, fallback", {"NODE3.BBS"}, "comport  70000\r\nNODES abc\r\n\r\nFOOBAR\t12\r\nfifobuffer\r\n", "Startup.BBs",
+         {"A  p1  COMPORT  70000 -> 4464 as read", "B  p1  MODEMINIT  Yes -> No", "D  p1  NODES  abc -> Default as read",
+          "line 4 not kept: FOOBAR\\01112"}},
+        {"no option", {}, "root:x:0:0:root:/root:/bin/sh\r\nFOOBAR 12\r\n", "Startup.bbs",
+         {"No line of Startup.bbs names an option: the save replaces all 2 lines", "B  p1  MODEMINIT  Yes -> No",
+          "line 1 not kept: root:x:0:0:root:/root:/bin/sh", "line 2 not kept: FOOBAR 12"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Put({{"Vnconfig.dat", support::SmallCatalogue}, {"Startup.bbs", c.Startup}});
+        support::StartOptions options = Options(c.Arguments);
+        options.Rows = 24;
+        PtyTerminal& term = Start(options);
+        support::RunSteps(term, {{"", {{34, 4, "Options To Set", 0x4E}}},
+                                 support::Select('b', support::ModemInitText, "No"),
+                                 support::EscToSaveQuestionListing(c.Lines, c.File),
+                                 {"n"}});
+        EXPECT_TRUE(term.WaitForExit(support::RunTimeout).IsExitCode(0)) << term.Dump();
+        EXPECT_EQ(Files(), (FileMap{{"Vnconfig.dat", support::SmallCatalogue}, {"Startup.bbs", c.Startup}}));
     }
 }
 

@@ -82,11 +82,11 @@ const std::vector<Ending> Endings = {
     {.Name = "EscWithoutChange", .Before = SmallFiles, .Steps = {support::FirstPage(), {"\x1b"}}, .After = SmallFiles},
     {.Name = "SavedWithTheChangeNowListed",
      .Before = SmallFiles,
-     .Steps = {support::FirstPage(), FlipModemInit, support::EscToSaveQuestionListing({support::ModemInitFlipped}), {"y"}},
+     .Steps = {support::FirstPage(), FlipModemInit, support::EscToSaveQuestionListing({support::ModemInitFlipped, support::HotkeysDropped}), {"y"}},
      .After = Saved},
     {.Name = "NotSavedWithTheChangeNowListed",
      .Before = SmallFiles,
-     .Steps = {support::FirstPage(), FlipModemInit, support::EscToSaveQuestionListing({support::ModemInitFlipped}), {"n"}},
+     .Steps = {support::FirstPage(), FlipModemInit, support::EscToSaveQuestionListing({support::ModemInitFlipped, support::HotkeysDropped}), {"n"}},
      .After = SmallFiles},
     {.Name = "HaltWithoutCatalogue",
      .Before = {{"Startup.bbs", support::SmallStartup}},
@@ -110,7 +110,7 @@ const std::vector<Ending> Endings = {
     {.Name = "Sigabrt", .Before = SmallFiles, .Steps = {support::FirstPage()}, .Signal = SIGABRT, .After = SmallFiles},
     {.Name = "SigtermWhileTheQuestionAndNowItsChangesWait",
      .Before = SmallFiles,
-     .Steps = {support::FirstPage(), FlipModemInit, support::EscToSaveQuestionListing({support::ModemInitFlipped})},
+     .Steps = {support::FirstPage(), FlipModemInit, support::EscToSaveQuestionListing({support::ModemInitFlipped, support::HotkeysDropped})},
      .Signal = SIGTERM,
      .After = SmallFiles},
 };
@@ -259,7 +259,7 @@ TEST_F(Suspend, CtrlZGivesTheTerminalBackAndResumesWithTheEditNowListedAtTheQues
         },
         "the terminal given back and taken again");
     EXPECT_TRUE(term.RowContains(6, "No"));
-    support::RunSteps(term, {support::EscToSaveQuestionListing({support::ModemInitFlipped}), {"y"}});
+    support::RunSteps(term, {support::EscToSaveQuestionListing({support::ModemInitFlipped, support::HotkeysDropped}), {"y"}});
     const support::ExitStatus status = term.WaitForExit(support::RunTimeout);
     EXPECT_TRUE(status.IsExitCode(0)) << status.Describe();
     EXPECT_TRUE(support::TerminalRestored(term));
@@ -276,7 +276,7 @@ TEST_F(Streams, WorksWithStdinFromDevNullAndStdoutToAFileWithTheChangeNowListed)
     options.StdinFromDevNull = true;
     options.StdoutFile = Io("stdout");
     PtyTerminal& term = Start(options);
-    support::RunSteps(term, {support::FirstPage(), FlipModemInit, support::EscToSaveQuestionListing({support::ModemInitFlipped}), {"y"}});
+    support::RunSteps(term, {support::FirstPage(), FlipModemInit, support::EscToSaveQuestionListing({support::ModemInitFlipped, support::HotkeysDropped}), {"y"}});
     const support::ExitStatus status = term.WaitForExit(support::RunTimeout);
 
     EXPECT_TRUE(status.IsExitCode(0)) << status.Describe() << "\n" << term.Dump();

@@ -199,15 +199,31 @@ inline Step Select(char letter, const std::string& description, const std::strin
 
 // The page's line of a flipped MODEMINIT in the list of changes.
 constexpr const char* ModemInitFlipped = "B  p1  MODEMINIT  Yes -> No";
+// The small startup file's HOTKEYS, which names no option, in that list.
+constexpr const char* HotkeysDropped = "line 3 not kept: HOTKEYS";
 
-// The window under the save question that lists the changes: rows 16 to 24,
-// its lines from column 4, the rest of its interior blank.
-inline std::vector<Shown> ChangesWindow(const std::vector<std::string>& lines)
+// The window under the save question that lists the changes of the file
+// named in its header: rows 16 to 24, its lines from column 4, the rest of
+// its interior blank; where the list has pages, which one on its lower frame.
+inline std::vector<Shown> ChangesWindow(const std::vector<std::string>& lines, const std::string& file = "Startup.bbs",
+                                        const std::string& page = "")
 {
-    std::vector<Shown> shown = {{1, 16, "╒" + Repeat("═", 32), 0x2E},
-                                {34, 16, "Values Changed", 0x4E},
-                                {48, 16, Repeat("═", 32) + "╕", 0x2E},
-                                {1, 24, "╘" + Repeat("═", 78) + "╛", 0x2E}};
+    const std::string header = "Values Changed in " + file;
+    const int before = static_cast<int>(80 - CellCount(header)) / 2 - 1;
+    const int after = 78 - before - static_cast<int>(CellCount(header));
+    std::vector<Shown> shown = {{1, 16, "╒" + Repeat("═", before), 0x2E},
+                                {2 + before, 16, header, 0x4E},
+                                {2 + before + static_cast<int>(CellCount(header)), 16, Repeat("═", after) + "╕", 0x2E}};
+    if (page.empty()) {
+        shown.push_back({1, 24, "╘" + Repeat("═", 78) + "╛", 0x2E});
+    } else {
+        const std::string indicator = " " + page + " ";
+        const int column = 1 + (80 - static_cast<int>(indicator.size())) / 2;
+        shown.push_back({1, 24, "╘" + Repeat("═", column - 2), 0x2E});
+        shown.push_back({column, 24, indicator, 0x4E});
+        shown.push_back({column + static_cast<int>(indicator.size()), 24,
+                         Repeat("═", 80 - column - static_cast<int>(indicator.size())) + "╛", 0x2E});
+    }
     for (int row = 17; row <= 23; ++row) {
         const std::size_t k = static_cast<std::size_t>(row - 17);
         const std::string line = k < lines.size() ? lines[k] : "";
@@ -218,7 +234,8 @@ inline std::vector<Shown> ChangesWindow(const std::vector<std::string>& lines)
 
 // ESC, and the save question on the blank screen, the cursor after it, with
 // the changes listed below it.
-inline Step EscToSaveQuestionListing(const std::vector<std::string>& changes)
+inline Step EscToSaveQuestionListing(const std::vector<std::string>& changes, const std::string& file = "Startup.bbs",
+                                     const std::string& page = "")
 {
     Step step{"\x1b",
               {{1, 9, FullRow("")},
@@ -230,7 +247,7 @@ inline Step EscToSaveQuestionListing(const std::vector<std::string>& changes)
                {70, 12, "│", 0x2E},
                {10, 15, "╘", 0x2E}},
               std::pair{60, 12}};
-    for (const Shown& shown : ChangesWindow(changes)) step.Wait.push_back(shown);
+    for (const Shown& shown : ChangesWindow(changes, file, page)) step.Wait.push_back(shown);
     return step;
 }
 
