@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
+#include <cstdio>
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,6 +21,49 @@ TEST(Cp437, EveryByteRoundTripsThroughUnicode) {
         const char32_t codePoint = Cp437ToUnicode(static_cast<std::uint8_t>(byte));
         ASSERT_EQ(UnicodeToCp437(codePoint), std::optional<std::uint8_t>(static_cast<std::uint8_t>(byte)));
     }
+}
+
+// 00h-1Fh and 7Fh are the PC's glyphs, which no character set conversion
+// gives: they are controls there.
+TEST(Cp437, ControlCodesMapToThePcGlyphs) {
+    constexpr char32_t glyphs[33] = {
+        0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
+        0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
+        0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC, 0x2302,
+    };
+    for (int k = 0; k < 33; ++k) {
+        const int byte = k < 32 ? k : 0x7F;
+        SCOPED_TRACE(byte);
+        EXPECT_EQ(Cp437ToUnicode(static_cast<std::uint8_t>(byte)), glyphs[k]);
+    }
+}
+
+// Every other byte as the C library converts code page 437, where the
+// system has that conversion.
+TEST(Cp437, PrintableBytesMapAsTheCLibraryConvertsThem) {
+    const iconv_t convert = iconv_open("UTF-32LE", "IBM437");
+    if (convert == reinterpret_cast<iconv_t>(-1)) {
+        GTEST_SKIP() << "skipped: the C library has no IBM437 conversion here";
+    }
+    int compared = 0;
+    for (int byte = 0x20; byte < 0x100; ++byte) {
+        if (byte == 0x7F) continue;
+        SCOPED_TRACE(byte);
+        char in = static_cast<char>(byte);
+        unsigned char out[4] = {};
+        char* inAt = &in;
+        char* outAt = reinterpret_cast<char*>(out);
+        std::size_t inLeft = 1;
+        std::size_t outLeft = sizeof out;
+        ASSERT_NE(iconv(convert, &inAt, &inLeft, &outAt, &outLeft), static_cast<std::size_t>(-1));
+        ASSERT_EQ(outLeft, 0u);
+        const char32_t expected = out[0] | out[1] << 8 | out[2] << 16 | static_cast<char32_t>(out[3]) << 24;
+        EXPECT_EQ(static_cast<std::uint32_t>(Cp437ToUnicode(static_cast<std::uint8_t>(byte))),
+                  static_cast<std::uint32_t>(expected));
+        ++compared;
+    }
+    iconv_close(convert);
+    std::printf("ran: %d bytes compared with the C library's IBM437 conversion\n", compared);
 }
 
 TEST(Cp437, KnownCharactersMapBothWays) {

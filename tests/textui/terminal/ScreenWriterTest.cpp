@@ -112,6 +112,16 @@ TEST(ScreenWriter, MovesByTheCheapestWay) {
         EXPECT_EQ(writer.Update(after), "\x1B[3;10HA\x1B[19CU\x1B[3;12H");
     }
     {
+        // Two cells of three bytes each in UTF-8 cost more drawn again than jumped.
+        Screen boxed = before;
+        Put(boxed, 11, 3, "\xCD\xCD");
+        ScreenWriter writer = WriterShowing(boxed);
+        Screen after = boxed;
+        after.At(10, 3).Char = 'A';
+        after.At(13, 3).Char = 'D';
+        EXPECT_EQ(writer.Update(after), "\x1B[3;10HA\x1B[2CD\x1B[3;12H");
+    }
+    {
         // A gap in another colour cannot be drawn again without changing it.
         Screen coloured = before;
         Put(coloured, 11, 3, "bc", 0x4E);
