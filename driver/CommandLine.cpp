@@ -34,10 +34,10 @@ Edits the startup file of the VANTO bulletin-board system on an 80x25 text
 screen. The options come from Vnconfig.dat in the current directory, or in
 DIR; the startup file is STARTUPFILE, or Startup.bbs. A STARTUPFILE that
 leads to no file, or to a read-only one, is replaced by Startup.BBs, and the
-title row says so; otherwise it names the file edited. After -C DIR only the
-first word counts; one that begins with "-" is an option, so a file whose
-name begins with "-" is given as ./-name. -q (also after --set, as --set -q)
-goes with --set only.
+title row says so; otherwise it names the file edited. Only the first word
+counts (the one after -C DIR, where it is given); one that begins with "-" is
+an option, so a file whose name begins with "-" is given as ./-name. -q goes
+with --set only, just before it or just after it (--set -q).
 
 Keys:
   A to N              change the option of that letter: a switch flips,
