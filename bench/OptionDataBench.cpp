@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "bench/GeneratedCatalogue.h"
+#include "edit/CatalogueFile.h"
+#include "edit/StartupFile.h"
 #include "options/OptionCatalogue.h"
 #include "options/StartupFile.h"
 #include "text/Text.h"
@@ -25,7 +27,7 @@ namespace {
 
 // A save of the file of that name, located as an edit locates it.
 std::optional<std::string> SaveAs(const options::OptionTable& table, const std::string& name) {
-    return options::WriteStartupFile(table, options::LocateStartupFile(name));
+    return edit::WriteStartupFile(table, edit::LocateStartupFile(name));
 }
 
 namespace fs = std::filesystem;
@@ -99,7 +101,7 @@ void LoadCatalogue(benchmark::State& state)
 {
     for (auto _ : state) {
         options::OptionTable table;
-        options::LoadOptionCatalogue(table);
+        edit::LoadOptionCatalogue(table);
         benchmark::DoNotOptimize(table.Entries.data());
     }
     state.SetItemsProcessed(state.iterations() * CatalogueSize);
@@ -108,10 +110,10 @@ void LoadCatalogue(benchmark::State& state)
 void ReadStartup(benchmark::State& state)
 {
     options::OptionTable table;
-    options::LoadOptionCatalogue(table);
+    edit::LoadOptionCatalogue(table);
     std::string name = StartupFileFor(state.range(0));
     for (auto _ : state) {
-        options::ReadStartupFile(table, name);
+        edit::ReadStartupFile(table, name);
         benchmark::DoNotOptimize(table.Entries.data());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -122,7 +124,7 @@ void ReadStartup(benchmark::State& state)
 void WriteStartup(benchmark::State& state)
 {
     options::OptionTable table;
-    options::LoadOptionCatalogue(table);
+    edit::LoadOptionCatalogue(table);
     for (auto& entry : table.Entries) {
         if (entry.Kind == '#') entry.Value = 1234;
         else if (entry.Kind == 'Y') entry.Value = 0;

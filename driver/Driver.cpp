@@ -8,6 +8,8 @@
 #include "driver/NamedFile.h"
 #include "driver/Save.h"
 #include "driver/Session.h"
+#include "edit/CatalogueFile.h"
+#include "edit/StartupFile.h"
 #include "files/StartupLocation.h"
 #include "halt/Halt.h"
 #include "options/OptionCatalogue.h"
@@ -65,14 +67,14 @@ void RunSequence(Session& session, Ending& ending, const CommandLine& line) {
     SettledName settled = SettleStartupFileName(line);
     // Held from before the file is read to the end of the save; a second
     // editor stops here, before anything is read or shown.
-    options::StartupFileEdit startupFile(std::move(settled.Startup));
+    edit::StartupFileEdit startupFile(std::move(settled.Startup));
     if (const std::string notice = startupFile.UnlockedNotice(); !notice.empty()) {
         ending.Err += "vnconfig: " + notice + '\n';
     }
     screens::BuildMainScreen(session.Screens, ui);
     const std::string fileInView = screens::FileInViewLine(settled.Name, settled.Named, settled.How);
     screens::ShowFileInView(ui, fileInView);
-    options::LoadOptionCatalogue(session.Options);
+    edit::LoadOptionCatalogue(session.Options);
     startupFile.Read(session.Options);
     std::vector<std::int16_t> valuesRead;
     for (const options::OptionEntry& entry : session.Options.Entries) valuesRead.push_back(entry.Value);

@@ -4,6 +4,7 @@
 
 #include <ctime>
 
+#include "edit/StartupFile.h"
 #include "text/PrintableName.h"
 
 namespace driver {
@@ -57,7 +58,7 @@ private:
 
 }  // namespace
 
-SavedFile SaveEditedStartupFile(const options::OptionTable& table, options::StartupFileEdit& startupFile) {
+SavedFile SaveEditedStartupFile(const options::OptionTable& table, edit::StartupFileEdit& startupFile) {
     SavedFile saved;
     bool oldFileKept = false;
     {

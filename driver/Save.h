@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "edit/StartupFile.h"
 #include "files/EditLock.h"
 #include "options/OptionTable.h"
 #include "options/StartupFile.h"
@@ -23,7 +24,7 @@ struct SavedFile {
 // (--set's) is taken and given back in EndSignal, so that the run can print
 // its closing lines first and then end by it. Throws halt::IoHalt where a
 // step fails.
-SavedFile SaveEditedStartupFile(const options::OptionTable& table, options::StartupFileEdit& startupFile);
+SavedFile SaveEditedStartupFile(const options::OptionTable& table, edit::StartupFileEdit& startupFile);
 
 std::string EditorBusyLine(const files::EditorBusy& busy);
 

@@ -10,6 +10,8 @@
 #include "driver/NamedFile.h"
 #include "driver/Places.h"
 #include "driver/Save.h"
+#include "edit/CatalogueFile.h"
+#include "edit/StartupFile.h"
 #include "files/Places.h"
 #include "files/Resolution.h"
 #include "files/StartupLocation.h"
@@ -92,10 +94,10 @@ void SayUnkeptLines(const std::string& startupFileName, const options::OptionTab
 }
 
 // Reads the settings of --list and --get; only reads, so takes no lock.
-void ReadSettings(options::OptionTable& table, const std::string& startupFileName, Ending& ending) {
+void ReadSettings(options::OptionTable& table, const files::StartupLocation& startup, Ending& ending) {
     options::LinesRead read;
-    options::ReadStartupFile(table, startupFileName, &read);
-    SayUnkeptLines(startupFileName, table, read.Unkept, ending);
+    edit::ReadStartupFile(table, startup, &read);
+    SayUnkeptLines(startup.Name, table, read.Unkept, ending);
 }
 
 // A startup file named on the command line must be there: a mistyped node
@@ -109,7 +111,7 @@ files::Resolution NamedStartupFile(const std::string& name, bool forWriting) {
     }
     NamedStartup named = LookUpNamedStartup(name);
     files::Resolution& found = named.Found;
-    files::CheckFileStep(found.Refused, files::places::StartupLink);
+    files::CheckStartupLinks(found);
     const auto mustExist = [&name](const std::string& reason) {
         return UsageError{"Cannot open " + name + ": " + reason +
                           "; a named startup file must exist (an empty one starts a new node)"};
@@ -121,13 +123,19 @@ files::Resolution NamedStartupFile(const std::string& name, bool forWriting) {
     return std::move(found);
 }
 
-std::string StartupFileOf(const std::vector<std::string>& words, std::size_t at, bool forWriting) {
-    if (words.size() <= at) return DefaultStartupFileName;
+// The startup file of --list and --get, located once and its links checked
+// before anything is read.
+files::StartupLocation StartupFileOf(const std::vector<std::string>& words, std::size_t at, bool forWriting) {
+    if (words.size() <= at) {
+        files::StartupLocation startup = edit::LocateStartupFile(DefaultStartupFileName);
+        files::CheckStartupLinks(startup.Startup);
+        return startup;
+    }
     for (std::size_t i = at; i < words.size(); ++i) {
         if (IsOptionWord(words[i])) throw UsageError{"an option cannot follow here: " + words[i]};
     }
     if (words.size() > at + 1) throw UsageError{"one startup file at most, not " + words[at + 1]};
-    return NamedStartupFile(words[at], forWriting).Name;
+    return edit::LocateStartupFile(NamedStartupFile(words[at], forWriting));
 }
 
 // The value a switch takes, in any letter case.
@@ -171,11 +179,11 @@ Assignment ParseAssignment(const options::OptionTable& table, const std::string&
 }  // namespace
 
 void ListSettings(const std::vector<std::string>& words, Ending& ending) {
-    const std::string startupFileName = StartupFileOf(words, 0, false);
+    const files::StartupLocation startup = StartupFileOf(words, 0, false);
     options::OptionTable table;
     std::vector<int> catalogueLines;
-    options::LoadOptionCatalogue(table, &catalogueLines);
-    ReadSettings(table, startupFileName, ending);
+    edit::LoadOptionCatalogue(table, &catalogueLines);
+    ReadSettings(table, startup, ending);
     for (std::size_t i = 0; i < table.Entries.size(); ++i) {
         const options::OptionEntry& entry = table.Entries[i];
         if (options::KindOf(entry.Kind) != options::ValueKind::None && options::NameOutOfReach(entry.Name)) {
@@ -192,11 +200,11 @@ void ListSettings(const std::vector<std::string>& words, Ending& ending) {
 // After --get the next word is always a keyword, whatever it begins with.
 void GetSetting(const std::vector<std::string>& words, Ending& ending) {
     if (words.empty() || words.front().empty()) throw UsageError{"--get needs a KEYWORD"};
-    const std::string startupFileName = StartupFileOf(words, 1, false);
+    const files::StartupLocation startup = StartupFileOf(words, 1, false);
     options::OptionTable table;
-    options::LoadOptionCatalogue(table);
+    edit::LoadOptionCatalogue(table);
     const options::OptionEntry& entry = NamedOption(table, words.front());
-    ReadSettings(table, startupFileName, ending);
+    ReadSettings(table, startup, ending);
     ending.Out += options::PlainValueText(entry) + '\n';
 }
 
@@ -223,7 +231,7 @@ void SetSettings(const std::vector<std::string>& words, Ending& ending) {
     }
 
     options::OptionTable table;
-    options::LoadOptionCatalogue(table);
+    edit::LoadOptionCatalogue(table);
     if (lastWord && options::FindByKeyword(table, *lastWord) != nullptr) {
         throw UsageError{*lastWord + ": an assignment is KEYWORD=VALUE"};
     }
@@ -231,7 +239,7 @@ void SetSettings(const std::vector<std::string>& words, Ending& ending) {
     std::vector<Assignment> parsed;
     for (const std::string& word : assignments) parsed.push_back(ParseAssignment(table, word));
     // The editor's lock and save: a script and the screen never save over each other.
-    options::StartupFileEdit startupFile(lastWord ? NamedStartupFile(*lastWord, true)
+    edit::StartupFileEdit startupFile(lastWord ? NamedStartupFile(*lastWord, true)
                                                   : files::Resolve(DefaultStartupFileName, "edit"));
     if (const std::string notice = startupFile.UnlockedNotice(); !notice.empty()) {
         ending.Err += "vnconfig: " + notice + '\n';
@@ -279,12 +287,12 @@ void DiffSettings(const std::vector<std::string>& words, Ending& ending) {
     }
 
     options::OptionTable oldTable;
-    options::LoadOptionCatalogue(oldTable);
+    edit::LoadOptionCatalogue(oldTable);
     options::OptionTable newTable = oldTable;
     options::LinesRead oldRead;
     options::LinesRead newRead;
-    options::ReadStartupFile(oldTable, oldName, &oldRead);
-    options::ReadStartupFile(newTable, newName, &newRead);
+    edit::ReadStartupFile(oldTable, oldName, &oldRead);
+    edit::ReadStartupFile(newTable, newName, &newRead);
     for (std::size_t i = 0; i < newTable.Entries.size(); ++i) {
         const options::OptionEntry& was = oldTable.Entries[i];
         const options::OptionEntry& is = newTable.Entries[i];

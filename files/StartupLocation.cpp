@@ -33,16 +33,15 @@ StartupLocation LocateStartupFile(Resolution startup, const std::string& catalog
     location.Name = startup.Name;
     location.Here = CurrentDirectory();
     location.Startup = std::move(startup);
-    if (location.Startup.Refused.Failed()) {
-        location.Refused = location.Startup.Refused;
-        location.RefusedAt = places::StartupLink;
-    } else if (IsTheCatalogue(location, catalogueFileName)) {
+    if (!location.Startup.Refused.Failed() && IsTheCatalogue(location, catalogueFileName)) {
         location.Refused = Denied("edit", location.Name,
                                   "it is the option catalogue " + catalogueFileName + ", not a startup file");
         location.RefusedAt = places::StartupIsCatalogue;
     }
     return location;
 }
+
+void CheckStartupLinks(const Resolution& startup) { CheckFileStep(startup.Refused, places::StartupLink); }
 
 std::string StartupLocation::ReplacedDirectory() const {
     const std::string& replaced = Replaced();

@@ -16,8 +16,8 @@ struct StartupLocation {
     Resolution Startup;
     // The current directory, where the backup lives, as a handle.
     Handle Here;
-    // Why the run must not edit this file at all (a link the rule does not
-    // follow, the catalogue itself), and the place of that halt.
+    // Why the run must not edit this file though the way to it is followed
+    // (it is the catalogue itself), and the place of that halt.
     FileResult Refused;
     halt::HaltPlace RefusedAt{};
 
@@ -27,8 +27,14 @@ struct StartupLocation {
     std::string ReplacedDirectory() const;
 };
 
-// Resolves the name once (see Resolve) and refuses it when a link on the
-// way is not followed or when it is the catalogue of that name.
+// Halts with 5 at 0005:0010 where a link on the way to the startup file is
+// not followed. Every mode calls it right after it resolves the startup
+// file: the editor and --set once they hold the lock, --list and --get
+// before anything is read, a named file before it is looked at further.
+void CheckStartupLinks(const Resolution& startup);
+
+// Resolves the name once (see Resolve) and refuses it, where the way to it is
+// followed, when it is the catalogue of that name.
 StartupLocation LocateStartupFile(const std::string& startupFileName, const std::string& catalogueFileName);
 // The same for a name resolved already (with the verb "edit"), which is not looked up again.
 StartupLocation LocateStartupFile(Resolution startup, const std::string& catalogueFileName);

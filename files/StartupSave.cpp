@@ -176,7 +176,6 @@ std::string FindBackupName(const Handle& here, bool listable) {
 }
 
 std::optional<std::string> ReplaceStartupFileBytes(const StartupLocation& location, std::string_view bytes) {
-    CheckFileStep(location.Refused, location.RefusedAt);
     const Resolution& startup = location.Startup;
     const std::string replaced = location.Replaced();
     // Right before the first change: the name must still lead where it led.

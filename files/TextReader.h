@@ -8,11 +8,14 @@
 
 #include "files/DosFiles.h"
 #include "files/Resolution.h"
+#include "options/LineSource.h"
+#include "text/Text.h"
 
 namespace files {
 
 // Only the first MaxLineLength characters of a text line count.
 constexpr std::size_t MaxLineLength = 255;
+static_assert(MaxLineLength == text::MaxTextLength, "the lines a line source gives are the text's");
 
 // The most a text file is read to, and what it is for the reason line. A
 // file beyond it is no real one and would hold the run (and its lock) for
@@ -29,13 +32,14 @@ constexpr SizeLimit MaxCatalogueSize{1024ull * 1024, "catalogue"};
 
 // A text file read line by line: a line ends at CR, CR LF or LF; Ctrl-Z ends
 // the text; only the first MaxLineLength characters of a line are kept. The
-// same lines can come from bytes in memory, as if they were the file's.
-class TextReader {
+// same lines can come from bytes in memory, as if they were the file's. It is
+// the line source the option model reads the catalogue and the startup file from.
+class TextReader : public options::LineSource {
 public:
     TextReader() = default;
     TextReader(const TextReader&) = delete;
     TextReader& operator=(const TextReader&) = delete;
-    ~TextReader();
+    ~TextReader() override;
 
     // The file of that name, found by Resolve (a link the rule refuses is
     // access denied, 5), never opened unless it is a plain file.
@@ -51,7 +55,7 @@ public:
     bool ReadLine(std::string& line);
     // The same line as a view: into the bytes in memory, which stay where
     // they are, or else into line, which holds it.
-    bool ReadLine(std::string_view& text, std::string& line);
+    bool ReadLine(std::string_view& text, std::string& line) override;
     const FileResult& Failure() const { return failure_; }
     FileResult Close();
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "edit/CatalogueFile.h"
 #include "halt/Halt.h"
 #include "options/OptionCatalogue.h"
 #include "options/OptionTable.h"
@@ -85,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // every entry is checked again after each load.
     static options::OptionTable table;
     try {
-        options::LoadOptionCatalogueBytes(table, std::string_view(reinterpret_cast<const char*>(data), size));
+        edit::LoadOptionCatalogueBytes(table, std::string_view(reinterpret_cast<const char*>(data), size));
     } catch (const options::CatalogueTooLarge&) {
         // An expected outcome for a long file; the table must still be within its slots.
     } catch (const halt::IoHalt& halt) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "edit/StartupFile.h"
 #include "options/OptionCatalogue.h"
 #include "options/OptionKind.h"
 #include "options/OptionTable.h"
@@ -131,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ResetValues(catalogue, first);
     ResetValues(catalogue, second);
 
-    options::ReadStartupBytes(first, names, std::string_view(reinterpret_cast<const char*>(data), size));
+    edit::ReadStartupBytes(first, names, std::string_view(reinterpret_cast<const char*>(data), size));
     CheckShape(catalogue, first, "first read");
 
     // Kept from input to input, as the tables are, so their storage is too.
@@ -141,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ExpectFile(first, expected);
     if (written != expected) Broken("written \"" + Printable(written) + "\", expected \"" + Printable(expected) + "\"");
 
-    options::ReadStartupBytes(second, names, written);
+    edit::ReadStartupBytes(second, names, written);
     CheckShape(catalogue, second, "second read");
     for (std::size_t i = 0; i < first.Entries.size(); ++i) {
         const options::OptionEntry& e = first.Entries[i];

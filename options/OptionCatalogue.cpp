@@ -4,8 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include "files/Places.h"
-#include "files/TextReader.h"
 #include "options/OptionKind.h"
 #include "options/OutOfMemory.h"
 #include "options/Places.h"
@@ -25,7 +23,7 @@ const char* CommaIn(const char* from, const char* end) {
 
 // Fills entries from the front, taking over what they hold: the strings of
 // entries read before keep their storage, and what is left over goes.
-void ReadEntries(files::TextReader& reader, std::vector<OptionEntry>& entries, std::vector<int>* lineNumbers) {
+void ReadEntries(LineSource& reader, std::vector<OptionEntry>& entries, std::vector<int>* lineNumbers) {
     std::size_t count = 0;
     int lineNumber = 0;
     std::string held;  // a file's line; bytes in memory are read where they are
@@ -52,16 +50,6 @@ void ReadEntries(files::TextReader& reader, std::vector<OptionEntry>& entries, s
     entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(count), entries.end());
 }
 
-std::vector<OptionEntry> ReadCatalogueFile(std::vector<int>* lineNumbers) {
-    files::TextReader reader;
-    files::CheckFileStep(reader.Open(CatalogueFileName, files::MaxCatalogueSize), files::places::CatalogueOpen);
-    std::vector<OptionEntry> entries;
-    ReadEntries(reader, entries, lineNumbers);
-    files::CheckFileStep(reader.Failure(), files::places::CatalogueRead);
-    files::CheckFileStep(reader.Close(), files::places::CatalogueClose);
-    return entries;
-}
-
 // Runs the reading; memory running out halts with 203.
 template <typename Read>
 void Load(Read read) {
@@ -74,18 +62,9 @@ void Load(Read read) {
 
 }  // namespace
 
-void LoadOptionCatalogue(OptionTable& table, std::vector<int>* lineNumbers) {
-    // A table that could not be loaded keeps what it held.
-    Load([&table, lineNumbers] { table.Entries = ReadCatalogueFile(lineNumbers); });
-}
-
-void LoadOptionCatalogueBytes(OptionTable& table, std::string_view bytes) {
+void ReadOptionCatalogue(OptionTable& table, LineSource& lines, std::vector<int>* lineNumbers) {
     try {
-        Load([&table, bytes] {
-            files::TextReader reader;
-            reader.OpenBytes(bytes);
-            ReadEntries(reader, table.Entries, nullptr);
-        });
+        Load([&table, &lines, lineNumbers] { ReadEntries(lines, table.Entries, lineNumbers); });
     } catch (...) {
         table.Entries.clear();
         throw;

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "options/LineSource.h"
 #include "options/OptionTable.h"
 
 namespace options {
@@ -17,17 +18,14 @@ struct CatalogueTooLarge {
     int Limit = OptionSlots;
 };
 
-// Reads the catalogue in the current directory. Throws halt::IoHalt on a file
-// failure (203 when memory runs out) and CatalogueTooLarge past 501 options.
-// With lineNumbers, gives the catalogue line (from 1) of each entry too.
-void LoadOptionCatalogue(OptionTable& table, std::vector<int>* lineNumbers = nullptr);
+// Fills the table from the catalogue's lines. The table's entries are filled
+// again in place, so reading one catalogue after another into the same table
+// allocates little; a table that could not be read is left empty. Throws
+// halt::IoHalt with 203 when memory runs out and CatalogueTooLarge past 501
+// options. With lineNumbers, gives the catalogue line (from 1) of each entry
+// too. Whether the source failed is its owner's to tell.
+void ReadOptionCatalogue(OptionTable& table, LineSource& lines, std::vector<int>* lineNumbers = nullptr);
 
-// The same from the bytes of a catalogue file in memory, which cannot fail to
-// be read. The table's entries are filled again in place, so loading one
-// catalogue after another into the same table allocates little; a table that
-// could not be loaded is left empty. For the catalogue's fuzz target and the
-// tests; the program reads the file.
-void LoadOptionCatalogueBytes(OptionTable& table, std::string_view bytes);
 
 // Fills an entry from one catalogue line that is not a comment.
 void ParseOptionLine(std::string_view line, OptionEntry& entry);

@@ -4,8 +4,6 @@
 #include <string_view>
 #include <vector>
 
-#include "files/Places.h"
-#include "files/TextReader.h"
 #include "options/OptionKind.h"
 #include "options/OutOfMemory.h"
 #include "options/Places.h"
@@ -16,7 +14,6 @@ namespace options {
 namespace {
 
 constexpr std::size_t MaxReservedNodes = 1024;
-static_assert(text::MaxTextLength == files::MaxLineLength);
 
 UnkeptLine Unkept(int lineNumber, std::string_view asWritten, int match, std::string_view afterName) {
     UnkeptLine unkept{lineNumber, std::string(text::TrimmedView(asWritten)), match};
@@ -28,13 +25,18 @@ UnkeptLine Unkept(int lineNumber, std::string_view asWritten, int match, std::st
 }
 
 // A read error ends the reading; the file's caller decides what it means.
-int ApplyLines(OptionTable& table, const StartupNameIndex& index, files::TextReader& reader, LinesRead* read) {
+int ApplyLines(OptionTable& table, const StartupNameIndex& index, LineSource& lines, LinesRead* read) {
     int notKept = 0;
     int lineNumber = 0;
     std::string line;
     std::string asWritten;
+    std::string_view got;
     line.reserve(text::MaxTextLength);  // one allocation for the longest line
-    while (reader.ReadLine(line)) {
+    while (lines.ReadLine(got, line)) {
+        // Upper-cased in place: a line read where it lies is copied first.
+        if (got.data() != line.data()) {
+            line.assign(got.data(), got.size());
+        }
         ++lineNumber;
         if (read != nullptr) {
             asWritten = line;
@@ -153,47 +155,16 @@ bool LinesRead::NoLineNamesAnOption() const {
            std::all_of(Unkept.begin(), Unkept.end(), namesNone);
 }
 
-int ReadStartupFile(OptionTable& table, const files::StartupLocation& location, LinesRead* read) {
-    const files::Resolution& found = location.Startup;
-    files::CheckFileStep(found.Refused, files::places::StartupLink);
+int ReadStartupLines(OptionTable& table, LineSource& lines, const std::string& startupFileName, LinesRead* read) {
     try {
-        files::TextReader reader;
-        // Only a file that is not there means the defaults; saving over one
-        // that could not be read would lose its settings.
-        if (!found.Found()) {
-            if (found.Missing()) {
-                return 0;
-            }
-            files::CheckFileStep(found.Unreachable, files::places::StartupOpen);
-        }
-        files::CheckFileStep(reader.Open(found, location.Name, files::MaxStartupFileSize),
-                             files::places::StartupOpen);
-        const int notKept = ApplyLines(table, StartupNameIndex(table), reader, read);
-        files::CheckFileStep(reader.Failure(), files::places::StartupRead);
-        return notKept;
-    } catch (const std::bad_alloc&) {
-        throw OutOfMemoryHalt(places::StartupMemory, "settings", location.Name);
-    }
-}
-
-int ReadStartupFile(OptionTable& table, const std::string& startupFileName, LinesRead* read) {
-    std::optional<files::StartupLocation> location;
-    try {
-        location.emplace(LocateStartupFile(startupFileName));
+        return ApplyLines(table, StartupNameIndex(table), lines, read);
     } catch (const std::bad_alloc&) {
         throw OutOfMemoryHalt(places::StartupMemory, "settings", startupFileName);
     }
-    return ReadStartupFile(table, *location, read);
 }
 
-int ReadStartupBytes(OptionTable& table, std::string_view bytes) {
-    return ReadStartupBytes(table, StartupNameIndex(table), bytes);
-}
-
-int ReadStartupBytes(OptionTable& table, const StartupNameIndex& index, std::string_view bytes) {
-    files::TextReader reader;
-    reader.OpenBytes(bytes);
-    return ApplyLines(table, index, reader, nullptr);
+int ReadStartupLines(OptionTable& table, const StartupNameIndex& index, LineSource& lines) {
+    return ApplyLines(table, index, lines, nullptr);
 }
 
 }  // namespace options

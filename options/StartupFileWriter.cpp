@@ -1,16 +1,12 @@
 #include <string>
-#include <utility>
 
-#include "files/StartupSave.h"
-#include "options/OptionCatalogue.h"
 #include "options/OptionKind.h"
 #include "options/StartupFile.h"
+#include "text/PrintableName.h"
 
 namespace options {
 
-std::optional<std::string> WriteStartupFile(const OptionTable& table, const files::StartupLocation& location) {
-    // Every refusal of the location goes before the lines are even made.
-    files::CheckFileStep(location.Refused, location.RefusedAt);
+std::string StartupFileBytes(const OptionTable& table) {
     std::string bytes;
     std::string line;
     for (int i = 0; i <= table.LastOption(); ++i) {
@@ -19,15 +15,16 @@ std::optional<std::string> WriteStartupFile(const OptionTable& table, const file
             bytes += "\r\n";
         }
     }
-    return files::ReplaceStartupFileBytes(location, bytes);
+    return bytes;
 }
 
-files::StartupLocation LocateStartupFile(const std::string& startupFileName) {
-    return files::LocateStartupFile(startupFileName, CatalogueFileName);
-}
-
-files::StartupLocation LocateStartupFile(files::Resolution startup) {
-    return files::LocateStartupFile(std::move(startup), CatalogueFileName);
+std::string LinesNotKeptNotice(int linesNotKept, const std::string& startupFileName, const std::string& backupName) {
+    if (linesNotKept <= 0) {
+        return {};
+    }
+    return std::to_string(linesNotKept) + (linesNotKept == 1 ? " line was" : " lines were") +
+           " not kept as written; the old " + text::PrintableName(startupFileName) + " is " +
+           text::PrintableName(backupName);
 }
 
 }  // namespace options

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "driver/Driver.h"
+#include "edit/StartupFile.h"
 #include "files/Resolution.h"
-#include "options/StartupFile.h"
 #include "tests/support/TempDirectory.h"
 
 namespace {
@@ -650,7 +650,7 @@ TEST_F(CommandLine, ADirectoryIsLockedAgainstASecondEditor) {
     Put({{"board/Vnconfig.dat", EveryKind}, {"board/Startup.bbs", "COMPORT 7\r\n"}});
     {
         fs::current_path("board");
-        const options::StartupFileEdit editing(files::Resolve("Startup.bbs", "edit"));
+        const edit::StartupFileEdit editing(files::Resolve("Startup.bbs", "edit"));
         fs::current_path(Path());
         const CliResult busy = Run({"-C", "board", "--set", "COMPORT=3"});
         EXPECT_EQ(busy.ExitCode, 75) << busy.Err;

@@ -2,6 +2,8 @@
 // (FailingNew.cpp).
 #include <gtest/gtest.h>
 
+#include "edit/CatalogueFile.h"
+#include "edit/StartupFile.h"
 #include "options/OptionCatalogue.h"
 #include "options/Places.h"
 #include "options/StartupFile.h"
@@ -26,7 +28,7 @@ TEST_F(CatalogueMemory, NoMemoryForAnEntryHaltsWith203) {
         SCOPED_TRACE(failAt);
         options::OptionTable table;
         allocationsBeforeFailure = failAt;
-        const auto halt = HaltOf([&] { options::LoadOptionCatalogue(table); });
+        const auto halt = HaltOf([&] { edit::LoadOptionCatalogue(table); });
         const bool failed = allocationsBeforeFailure < 0;
         allocationsBeforeFailure = -1;
         if (!failed) {
@@ -56,13 +58,13 @@ TEST_F(StartupMemory, NoMemoryWhileTheFileIsReadHaltsWith203) {
     WriteFile("Vnconfig.dat", catalogue);
     WriteFile("Startup.bbs", startup);
     options::OptionTable loaded;
-    options::LoadOptionCatalogue(loaded);
+    edit::LoadOptionCatalogue(loaded);
     int halts = 0;
     for (long failAt = 0;; ++failAt) {
         SCOPED_TRACE(failAt);
         options::OptionTable table = loaded;
         allocationsBeforeFailure = failAt;
-        const auto halt = HaltOf([&] { options::ReadStartupFile(table, "Startup.bbs"); });
+        const auto halt = HaltOf([&] { edit::ReadStartupFile(table, "Startup.bbs"); });
         const bool failed = allocationsBeforeFailure < 0;
         allocationsBeforeFailure = -1;
         if (!failed) {

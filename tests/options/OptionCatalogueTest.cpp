@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "edit/CatalogueFile.h"
 #include "files/Places.h"
 #include "options/OptionCatalogue.h"
 #include "tests/support/HaltOf.h"
@@ -97,7 +98,7 @@ TEST_F(Catalogue, LoadsOptionLinesInFileOrder) {
               "K,Y," + std::string(260, 'd') + ",\r\n"
               "info,-,Shown without a value,\r\n"
               "last,n,No line end after it,\x1A" "after,Y,Past Ctrl-Z,\r\n");
-    options::LoadOptionCatalogue(Table);
+    edit::LoadOptionCatalogue(Table);
 
     ASSERT_EQ(Table.LastOption(), 5);
     const std::pair<const char*, char> expected[] = {{"ASKPHONE", 'Y'}, {"*NOTACOMMENT", 'N'}, {"NODES", '#'},
@@ -116,7 +117,7 @@ TEST_F(Catalogue, LoadsOptionLinesInFileOrder) {
 
 TEST(CatalogueBytes, LoadLikeTheFileAndRefuseMoreThanFiveHundredAndOneOptions) {
     options::OptionTable table;
-    options::LoadOptionCatalogueBytes(table, "* comment\r\naskphone,y,Ask,\r\n\r\nnodes,#,Nodes,\nlast,N,Last,\x1A" "after,Y,x,");
+    edit::LoadOptionCatalogueBytes(table, "* comment\r\naskphone,y,Ask,\r\n\r\nnodes,#,Nodes,\nlast,N,Last,\x1A" "after,Y,x,");
     ASSERT_EQ(table.LastOption(), 2);
     EXPECT_EQ(table[0].Name, "ASKPHONE");
     EXPECT_EQ(table[0].Value, 1);
@@ -126,7 +127,7 @@ TEST(CatalogueBytes, LoadLikeTheFileAndRefuseMoreThanFiveHundredAndOneOptions) {
     std::string tooMany;
     for (int i = 0; i <= options::OptionSlots; ++i) tooMany += "K" + std::to_string(i) + ",N,x,\r";
     options::OptionTable refused;
-    EXPECT_THROW(options::LoadOptionCatalogueBytes(refused, tooMany), options::CatalogueTooLarge);
+    EXPECT_THROW(edit::LoadOptionCatalogueBytes(refused, tooMany), options::CatalogueTooLarge);
     EXPECT_EQ(refused.LastOption(), -1);
 }
 
@@ -140,12 +141,12 @@ TEST(CatalogueBytes, LoadedIntoAUsedTableGiveWhatAFreshTableGets) {
     for (int i = 0; i <= options::OptionSlots; ++i) tooMany += "K,Y,x,\n";
 
     options::OptionTable used;
-    options::LoadOptionCatalogueBytes(used, first);
+    edit::LoadOptionCatalogueBytes(used, first);
     used[0].Value = 5;
     used[1].Value = 0;
-    options::LoadOptionCatalogueBytes(used, second);
+    edit::LoadOptionCatalogueBytes(used, second);
     options::OptionTable fresh;
-    options::LoadOptionCatalogueBytes(fresh, second);
+    edit::LoadOptionCatalogueBytes(fresh, second);
     ASSERT_EQ(used.LastOption(), fresh.LastOption());
     for (int i = 0; i <= fresh.LastOption(); ++i) {
         SCOPED_TRACE(i);
@@ -156,7 +157,7 @@ TEST(CatalogueBytes, LoadedIntoAUsedTableGiveWhatAFreshTableGets) {
     }
     EXPECT_EQ(used[0].Value, 0);
 
-    EXPECT_THROW(options::LoadOptionCatalogueBytes(used, tooMany), options::CatalogueTooLarge);
+    EXPECT_THROW(edit::LoadOptionCatalogueBytes(used, tooMany), options::CatalogueTooLarge);
     EXPECT_EQ(used.LastOption(), -1);
 }
 
@@ -165,7 +166,7 @@ TEST_F(Catalogue, WithoutOptionLinesTheTableIsEmpty) {
         SCOPED_TRACE(testing::PrintToString(std::string(bytes)));
         WriteFile("Vnconfig.dat", bytes);
         options::OptionTable table;
-        options::LoadOptionCatalogue(table);
+        edit::LoadOptionCatalogue(table);
         EXPECT_EQ(table.LastOption(), -1);
     }
 }
@@ -173,21 +174,21 @@ TEST_F(Catalogue, WithoutOptionLinesTheTableIsEmpty) {
 TEST_F(Catalogue, FindsTheFileInAnyLetterCaseAndReadsAReadOnlyOne) {
     WriteFile("VNCONFIG.DAT", "A,Y,x,\r\n");
     fs::permissions("VNCONFIG.DAT", fs::perms(0444));
-    options::LoadOptionCatalogue(Table);
+    edit::LoadOptionCatalogue(Table);
     ASSERT_EQ(Table.LastOption(), 0);
     EXPECT_EQ(Table[0].Name, "A");
 }
 
 TEST_F(Catalogue, HoldsFiveHundredAndOneOptionsAndRefusesMore) {
     WriteFile("Vnconfig.dat", OptionLines(options::OptionSlots));
-    options::LoadOptionCatalogue(Table);
+    edit::LoadOptionCatalogue(Table);
     ASSERT_EQ(Table.LastOption(), 500);
     EXPECT_EQ(Table[500].Name, "OPT500");
 
     WriteFile("Vnconfig.dat", OptionLines(options::OptionSlots + 1));
     options::OptionTable tooMany;
     try {
-        options::LoadOptionCatalogue(tooMany);
+        edit::LoadOptionCatalogue(tooMany);
         ADD_FAILURE() << "502 options loaded";
     } catch (const options::CatalogueTooLarge& error) {
         EXPECT_EQ(error.Limit, 501);
@@ -210,7 +211,7 @@ TEST_F(Catalogue, AMissingOrUnreadableCatalogueHalts) {
         } else if (std::string(c.Setup) == "fifo") {
             ASSERT_EQ(::mkfifo("Vnconfig.dat", 0666), 0);
         }
-        const auto halt = HaltOf([&] { options::LoadOptionCatalogue(Table); });
+        const auto halt = HaltOf([&] { edit::LoadOptionCatalogue(Table); });
         ASSERT_TRUE(halt);
         EXPECT_EQ(halt->ErrorNumber, c.ErrorNumber);
         EXPECT_EQ(halt->Place, files::places::CatalogueOpen);

@@ -6,6 +6,7 @@
 #include <random>
 #include <set>
 
+#include "edit/StartupFile.h"
 #include "files/Places.h"
 #include "options/SaveDifferences.h"
 #include "options/StartupFile.h"
@@ -17,7 +18,7 @@ namespace {
 
 // A save of the file of that name, located as an edit locates it.
 std::optional<std::string> SaveAs(const options::OptionTable& table, const std::string& name) {
-    return options::WriteStartupFile(table, options::LocateStartupFile(name));
+    return edit::WriteStartupFile(table, edit::LocateStartupFile(name));
 }
 
 namespace fs = std::filesystem;
@@ -54,14 +55,14 @@ protected:
     std::vector<std::int16_t> ReadSample(const std::string& bytes) {
         WriteFile("Startup.bbs", bytes);
         OptionTable table = SampleTable();
-        options::ReadStartupFile(table, "Startup.bbs");
+        edit::ReadStartupFile(table, "Startup.bbs");
         OptionTable fromMemory = SampleTable();
-        options::ReadStartupBytes(fromMemory, bytes);
+        edit::ReadStartupBytes(fromMemory, bytes);
         EXPECT_EQ(Values(fromMemory), Values(table)) << "read from memory";
         // One index serves every read against the same catalogue.
         static const options::StartupNameIndex index(SampleTable());
         OptionTable throughIndex = SampleTable();
-        options::ReadStartupBytes(throughIndex, index, bytes);
+        edit::ReadStartupBytes(throughIndex, index, bytes);
         EXPECT_EQ(Values(throughIndex), Values(table)) << "read through an index built once";
         return Values(table);
     }
@@ -125,9 +126,9 @@ TEST_F(StartupReader, CountsTheLinesASaveDoesNotKeepAsWritten) {
         SCOPED_TRACE(testing::PrintToString(c.Bytes));
         WriteFile("Startup.bbs", c.Bytes);
         OptionTable table = SampleTable();
-        EXPECT_EQ(options::ReadStartupFile(table, "Startup.bbs"), c.NotKept);
+        EXPECT_EQ(edit::ReadStartupFile(table, "Startup.bbs"), c.NotKept);
         OptionTable fromMemory = SampleTable();
-        EXPECT_EQ(options::ReadStartupBytes(fromMemory, c.Bytes), c.NotKept) << "read from memory";
+        EXPECT_EQ(edit::ReadStartupBytes(fromMemory, c.Bytes), c.NotKept) << "read from memory";
     }
 }
 
@@ -135,15 +136,15 @@ TEST_F(StartupReader, CountsTheLinesASaveDoesNotKeepAsWritten) {
 // cannot be read halts, or a save would drop its settings.
 TEST_F(StartupReader, AMissingFileChangesNothingAndAnUnreadableOneHalts) {
     OptionTable table = SampleTable();
-    EXPECT_FALSE(HaltOf([&] { options::ReadStartupFile(table, "Startup.bbs"); }));
-    EXPECT_FALSE(HaltOf([&] { options::ReadStartupFile(table, "nodir/Startup.bbs"); }));
+    EXPECT_FALSE(HaltOf([&] { edit::ReadStartupFile(table, "Startup.bbs"); }));
+    EXPECT_FALSE(HaltOf([&] { edit::ReadStartupFile(table, "nodir/Startup.bbs"); }));
     EXPECT_EQ(Values(table), Values(SampleTable()));
 
     fs::create_directory("Startup.bbs");
     ASSERT_EQ(::mkfifo("node2.bbs", 0666), 0);  // no writer: a blocking open would never return
     for (const char* name : {"Startup.bbs", "node2.bbs"}) {
         SCOPED_TRACE(name);
-        const auto halt = HaltOf([&] { options::ReadStartupFile(table, name); });
+        const auto halt = HaltOf([&] { edit::ReadStartupFile(table, name); });
         ASSERT_TRUE(halt);
         EXPECT_EQ(halt->ErrorNumber, 5);
         EXPECT_EQ(halt->Place, files::places::StartupOpen);
@@ -155,14 +156,14 @@ TEST_F(StartupReader, FindsTheFileInAnyLetterCaseAndReadsAReadOnlyOne) {
     WriteFile("STARTUP.BBS", "ALIASES\r\n");
     fs::permissions("STARTUP.BBS", fs::perms(0444));
     OptionTable table = SampleTable();
-    options::ReadStartupFile(table, "Startup.bbs");
+    edit::ReadStartupFile(table, "Startup.bbs");
     EXPECT_EQ(table[1].Value, 1);
 }
 
 TEST_F(StartupReader, AnEmptyNameMatchesNothing) {
     WriteFile("Startup.bbs", "ANYTHING 5\r\n#\r\n12\r\nASKPHONE\r\n");
     OptionTable table = MakeTable({{"", "", '#', 0}, {"", "", 'N', 0}, {"ASKPHONE", "", 'Y', 1}});
-    options::ReadStartupFile(table, "Startup.bbs");
+    edit::ReadStartupFile(table, "Startup.bbs");
     EXPECT_EQ(Values(table), (std::vector<std::int16_t>{0, 0, 0}));
 }
 
@@ -170,7 +171,7 @@ TEST_F(StartupReader, OfEqualNamesTheFirstInTheCatalogueWins) {
     WriteFile("Startup.bbs", "TWICE 5\r\nBOTH\r\n");
     OptionTable table = MakeTable({{"TWICE", "", '#', 0}, {"TWICE", "", '#', 0}, {"BOTH", "", 'N', 0},
                                    {"BOTH", "", '#', 0}, {"BOTH", "", 'Y', 1}});
-    options::ReadStartupFile(table, "Startup.bbs");
+    edit::ReadStartupFile(table, "Startup.bbs");
     EXPECT_EQ(Values(table), (std::vector<std::int16_t>{5, 0, 1, 0, 1}));
 }
 
@@ -219,7 +220,7 @@ TEST_F(StartupReader, ReadsBackWhatTheWriterWrote) {
         fs::remove("Startup.bbs");
         SaveAs(edited, "Startup.bbs");
         OptionTable readBack = defaults;
-        options::ReadStartupFile(readBack, "Startup.bbs");
+        edit::ReadStartupFile(readBack, "Startup.bbs");
         EXPECT_EQ(Values(readBack), Values(edited));
     }
 }
@@ -237,7 +238,7 @@ TEST_F(StartupReader, DifferencesFromTheFileListWhatTheSaveWritesOtherwise) {
               "NODES abc\r\n");        // leaves the 3 of line 1
     OptionTable table = SampleTable();
     options::LinesRead read;
-    options::ReadStartupFile(table, "Startup.bbs", &read);
+    edit::ReadStartupFile(table, "Startup.bbs", &read);
     EXPECT_EQ(read.Lines, 6);
     EXPECT_EQ(read.Blank, 1);
     EXPECT_FALSE(read.NoLineNamesAnOption());
@@ -281,7 +282,7 @@ TEST_F(StartupReader, AFileOfWhichNoLineNamesAnOptionIsToldApart) {
         WriteFile("Startup.bbs", c.Bytes);
         OptionTable table = SampleTable();
         options::LinesRead read;
-        options::ReadStartupFile(table, "Startup.bbs", &read);
+        edit::ReadStartupFile(table, "Startup.bbs", &read);
         EXPECT_EQ(read.NoLineNamesAnOption(), c.NoStartupFile);
     }
 }

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 
+#include "edit/StartupFile.h"
 #include "files/Places.h"
 #include "options/StartupFile.h"
 #include "tests/support/HaltOf.h"
@@ -14,7 +15,7 @@ namespace {
 
 // A save of the file of that name, located as an edit locates it.
 std::optional<std::string> SaveAs(const options::OptionTable& table, const std::string& name) {
-    return options::WriteStartupFile(table, options::LocateStartupFile(name));
+    return edit::WriteStartupFile(table, edit::LocateStartupFile(name));
 }
 
 namespace fs = std::filesystem;
