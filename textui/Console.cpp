@@ -157,7 +157,9 @@ bool PresentScreen(TextUi& ui) {
         ui.FramePending = true;
         return true;
     }
-    return ui.Io->Present(ui.Cells);
+    if (!ui.Io->Present(ui.Cells)) return false;
+    ui.Cells.ChangedRows = 0;
+    return true;
 }
 
 bool ShowPendingFrame(TextUi& ui) {

@@ -15,13 +15,24 @@ struct Cell {
     friend bool operator==(const Cell&, const Cell&) = default;
 };
 
+// Bit r - 1 stands for row r.
+constexpr std::uint32_t AllRows = (1U << ScreenRows) - 1;
+constexpr std::uint32_t RowBit(int row) { return 1U << (row - 1); }
+
 struct Screen {
     std::array<Cell, ScreenColumns * ScreenRows> Cells{};
     int CursorColumn = 1;  // 1-based, absolute
     int CursorRow = 1;
+    // The rows a write may have changed since the screen was last shown:
+    // every write through At marks its row, so that showing the screen
+    // compares only those. Written straight into Cells, a cell goes unmarked.
+    std::uint32_t ChangedRows = AllRows;
 
     // 1-based column and row; both must lie on the screen.
-    Cell& At(int column, int row) { return Cells[static_cast<std::size_t>((row - 1) * ScreenColumns + column - 1)]; }
+    Cell& At(int column, int row) {
+        ChangedRows |= RowBit(row);
+        return Cells[static_cast<std::size_t>((row - 1) * ScreenColumns + column - 1)];
+    }
     const Cell& At(int column, int row) const { return Cells[static_cast<std::size_t>((row - 1) * ScreenColumns + column - 1)]; }
 };
 

@@ -37,6 +37,7 @@ void WriteRun(Screen& screen, std::string_view text, int row, int column, std::u
     for (const char c : text) {
         if (index >= 0 && index < static_cast<long long>(screen.Cells.size())) {
             screen.Cells[static_cast<std::size_t>(index)] = {c, attr};
+            screen.ChangedRows |= RowBit(static_cast<int>(index / ScreenColumns) + 1);
         }
         ++index;
     }

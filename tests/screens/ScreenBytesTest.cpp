@@ -1,5 +1,5 @@
 // What the editor's screens cost on the wire: the bytes the screen writer
-// sends an 80x25 xterm-256color for a toggle and for a page turn.
+// sends an 80x25 xterm-256color for the first frame, a toggle and a page turn.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -55,9 +55,10 @@ options::OptionTable MeasuredCatalogue(int count) {
 
 using ScreenBytes = ScreensTest;
 
-TEST_F(ScreenBytes, ToggleAndPageTurnAtFortyOptions) {
+TEST_F(ScreenBytes, FirstFrameToggleAndPageTurnAtFortyOptions) {
     XtermBytes xterm;
     ui.Io = &xterm;
+    ui.KeyAwaited = false;  // as the run starts: the first frame goes out whole
     for (const auto& key : {CharKey('a'), F10, Esc}) xterm.QueueKey(key);
     options::OptionTable table = MeasuredCatalogue(40);
     BuildScreen();
@@ -66,7 +67,8 @@ TEST_F(ScreenBytes, ToggleAndPageTurnAtFortyOptions) {
 
     ASSERT_EQ(xterm.SentBeforeEachKey.size(), 3u);
     // No more than the writer sent when these figures were taken.
-    EXPECT_LE(xterm.SentBeforeEachKey[1], 22u) << "the toggle of option A";
+    EXPECT_LE(xterm.SentBeforeEachKey[0], 3000u) << "the first frame";
+    EXPECT_LE(xterm.SentBeforeEachKey[1], 20u) << "the toggle of option A";
     EXPECT_LE(xterm.SentBeforeEachKey[2], 185u) << "the turn to page 2";
 }
 

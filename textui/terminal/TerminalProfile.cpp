@@ -76,6 +76,8 @@ TerminalCaps CapsFrom(const Description& terminal, OutputCharset charset, bool n
     caps.AttributesOffEndsLineDrawing =
         !caps.ExitLineDrawing.empty() && caps.AttributesOff.find(caps.ExitLineDrawing) != std::string::npos;
     caps.AutoMarginScrolls = terminal->Flag("am") && !terminal->Flag("xenl");
+    caps.MarginWaits = !terminal->Flag("am") || terminal->Flag("xenl");
+    caps.BackgroundErase = terminal->Flag("bce");
 
     // Where the terminal's strings are the ANSI ones, attributes go in one sequence.
     const TerminalCaps ansi = AnsiCaps(caps.Colours, charset);

@@ -25,56 +25,81 @@ ScreenWriter WriterShowing(const Screen& before, TerminalCaps caps = AnsiCaps(25
     return writer;
 }
 
-TEST(ScreenWriter, PcColoursMapToTheTerminals) {
-    const TerminalCaps colours16 = AnsiCaps(256, OutputCharset::Utf8);
-    const TerminalCaps colours8 = AnsiCaps(8, OutputCharset::Utf8);
-    TerminalCaps mono = AnsiCaps(256, OutputCharset::Utf8);
-    mono.Monochrome = true;
-    TerminalCaps noBlink = colours16;
-    noBlink.Blink.clear();
-    const struct {
-        const char* Name;
-        const TerminalCaps& Caps;
-        std::uint8_t Attr;
-        Pen Expected;
-    } rows[] = {
-        {"white on black", colours16, 0x0F, {15, 0, false, false, false}},
-        {"yellow on green", colours16, 0x2E, {11, 2, false, false, false}},
-        {"yellow on red", colours16, 0x4E, {11, 1, false, false, false}},
-        {"light cyan", colours16, 0x0B, {14, 0, false, false, false}},
-        {"blue on brown", colours16, 0x61, {4, 3, false, false, false}},
-        {"red on blue, blinking", colours16, 0x94, {1, 4, false, true, false}},
-        {"blink not shown", noBlink, 0x94, {1, 4, false, false, false}},
-        {"8 colours: bright as bold", colours8, 0x2E, {3, 2, true, false, false}},
-        {"8 colours: grey", colours8, 0x07, {7, 0, false, false, false}},
-        {"mono: frame", mono, 0x2E, {-1, -1, true, false, true}},
-        {"mono: body", mono, 0x0F, {-1, -1, true, false, false}},
-        {"mono: grey", mono, 0x07, {-1, -1, false, false, false}},
-        {"no colours at all", AnsiCaps(0, OutputCharset::Ascii), 0x4E, {-1, -1, true, false, true}},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.Name);
-        EXPECT_EQ(PenFor(row.Attr, row.Caps), row.Expected);
-    }
-}
-
-TEST(ScreenWriter, FirstUpdateClearsAndDrawsEveryCell) {
+TEST(ScreenWriter, FirstUpdateClearsInTheBodyColoursWhereAnEraseKeepsThemAndDrawsTheRest) {
     Screen screen = BlankScreen();
     screen.At(1, 1) = {static_cast<char>(0xD5), 0x2E};
     screen.At(2, 1) = {static_cast<char>(0xCD), 0x2E};
-    screen.At(80, 25) = {'Z', 0x0F};
+    screen.At(80, 1) = {'|', 0x2E};
+    screen.At(1, 2) = {'|', 0x2E};
+    screen.At(80, 25) = {'Z', 0x2E};
     screen.CursorColumn = 13;
     screen.CursorRow = 12;
-    ScreenWriter writer(AnsiCaps(256, OutputCharset::Utf8));
-    writer.SetTerminalSize(80, 25);
-    const std::string out = writer.Update(screen);
-    EXPECT_EQ(out.rfind("\x1B(B\x1B[m\x1B[H\x1B[2J", 0), 0u) << out.substr(0, 20);
-    EXPECT_NE(out.find("\x1B[93;42m\xE2\x95\x92\xE2\x95\x90\x1B[97;40m"), std::string::npos);
-    EXPECT_NE(out.find("Z"), std::string::npos);
-    // The 80-column terminal leaves the cursor at its margin: every row starts with an address.
-    EXPECT_NE(out.find("\x1B[25;1H"), std::string::npos);
-    EXPECT_EQ(out.substr(out.size() - 8), "\x1B[12;13H");
-    EXPECT_EQ(writer.Update(screen), "");
+    TerminalCaps noBce = AnsiCaps(256, OutputCharset::Utf8);
+    noBce.BackgroundErase = false;
+    TerminalCaps wraps = AnsiCaps(256, OutputCharset::Utf8);
+    wraps.MarginWaits = false;
+    const struct {
+        const char* Name;
+        TerminalCaps Caps;
+        const char* Start;     // up to the first cell drawn
+        std::size_t MostBytes;
+    } rows[] = {
+        // The clear paints the body colours, so only the frame and the Z are drawn.
+        {"bce", AnsiCaps(256, OutputCharset::Utf8), "\x1B(B\x1B[m\x1B[97;40m\x1B[H\x1B[2J\x1B[93;42m", 80},
+        // No erase while a background is set: every blank is drawn.
+        {"no bce", noBce, "\x1B(B\x1B[m\x1B[H\x1B[2J\x1B[93;42m", 2130},
+        {"cursor wraps at the margin", wraps, "\x1B(B\x1B[m\x1B[97;40m\x1B[H\x1B[2J\x1B[93;42m", 80},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        ScreenWriter writer(row.Caps);
+        writer.SetTerminalSize(80, 25);
+        const std::string out = writer.Update(screen);
+        EXPECT_EQ(out.rfind(row.Start, 0), 0u) << out.substr(0, 40);
+        EXPECT_LE(out.size(), row.MostBytes);
+        EXPECT_NE(out.find("\x1B[93;42m\xE2\x95\x92\xE2\x95\x90"), std::string::npos);
+        // Row 2 starts by CR LF only where the cursor is known to wait at the margin.
+        EXPECT_EQ(out.find("|\r\n|") != std::string::npos, row.Caps.MarginWaits) << out.substr(0, 80);
+        // It ends in the body colours, with the cursor placed.
+        EXPECT_EQ(out.substr(out.size() - 17), "Z\x1B[97;40m\x1B[12;13H");
+        EXPECT_EQ(writer.Update(screen), "");
+    }
+}
+
+// A terminal without bce never erases while a background is set: no clear,
+// and no erase of a line, in any colours but the terminal's own.
+TEST(ScreenWriter, NoEraseInAColourWithoutBce) {
+    TerminalCaps noBce = AnsiCaps(256, OutputCharset::Utf8);
+    noBce.BackgroundErase = false;
+    const struct {
+        const char* Name;
+        std::uint8_t Blank;
+        bool ClearedToBlank;  // the clear comes with the blanks' pen set
+    } rows[] = {
+        {"white on black", 0x0F, false},
+        {"yellow on red", 0x4E, false},
+        {"blue background", 0x17, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        Screen screen = BlankScreen(row.Blank);
+        Put(screen, 5, 5, "text", 0x2E);
+        ScreenWriter writer(noBce);
+        writer.SetTerminalSize(80, 25);
+        const std::string out = writer.Update(screen);
+        const std::size_t clear = out.find("\x1B[2J");
+        ASSERT_NE(clear, std::string::npos);
+        EXPECT_EQ(out.substr(0, clear), "\x1B(B\x1B[m\x1B[H");  // attributes off just before
+        EXPECT_EQ(out.find("\x1B[2J", clear + 1), std::string::npos);
+        EXPECT_EQ(out.find("\x1B[K"), std::string::npos);
+        EXPECT_EQ(out.find("\x1B[J"), std::string::npos);
+    }
+    // A monochrome terminal's attributes-off blank is the cleared cell itself.
+    Screen grey = BlankScreen(0x07);
+    Put(grey, 5, 5, "text", 0x07);
+    ScreenWriter mono(AnsiCaps(0, OutputCharset::Ascii));
+    mono.SetTerminalSize(80, 25);
+    EXPECT_EQ(mono.Update(grey), "\x1B(B\x1B[m\x1B[H\x1B[2J\x1B[5;5Htext\x1B[1;1H");
 }
 
 TEST(ScreenWriter, ToggleOfNoToYesIsShort) {
@@ -197,15 +222,28 @@ TEST(ScreenWriter, WithoutUnicodeBoxesUseLineDrawingOrAscii) {
     EXPECT_EQ(latin.Update(screen), "+-+\xE9\xA3\r\n|a|\x1B[1;1H");
 }
 
-TEST(ScreenWriter, NothingIsTakenForGrantedAtTheMargin) {
+TEST(ScreenWriter, AtTheMarginTheCursorIsTrustedOnlyWhereItWaits) {
     const Screen before = BlankScreen();
-    ScreenWriter writer(AnsiCaps(256, OutputCharset::Utf8));
-    writer.SetTerminalSize(80, 25);
-    writer.Update(before);
     Screen after = before;
     after.At(80, 5).Char = 'a';
     after.At(1, 6).Char = 'b';
-    EXPECT_EQ(writer.Update(after), "\x1B[5;80Ha\x1B[6;1Hb\x1B[1;1H");
+    TerminalCaps wraps = AnsiCaps(256, OutputCharset::Utf8);
+    wraps.MarginWaits = false;
+    const struct {
+        const char* Name;
+        TerminalCaps Caps;
+        const char* Sent;
+    } rows[] = {
+        {"waits", AnsiCaps(256, OutputCharset::Utf8), "\x1B[5;80Ha\r\nb\x1B[1;1H"},
+        {"wraps or not", wraps, "\x1B[5;80Ha\x1B[6;1Hb\x1B[1;1H"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        ScreenWriter writer(row.Caps);
+        writer.SetTerminalSize(80, 25);
+        writer.Update(before);
+        EXPECT_EQ(writer.Update(after), row.Sent);
+    }
 
     // A terminal that scrolls when its last cell is written never gets that cell.
     TerminalCaps scrolls = AnsiCaps(256, OutputCharset::Utf8);

@@ -1,0 +1,45 @@
+// What the writer knows of a terminal: its strings, expanded by the caller
+// (parameterised ones through the functions), and how it behaves.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace textui {
+
+// What the terminal can show of code page 437.
+enum class OutputCharset { Utf8, Latin1, Ascii };
+
+// Empty strings and functions mean the terminal lacks them.
+struct TerminalCaps {
+    std::function<std::string(int row, int column)> CursorAddress;  // 0-based; required
+    std::function<std::string(int count)> CursorRight;
+    std::string ClearScreen;         // homes the cursor too, as terminfo's clear does
+    std::string AttributesOff;
+    std::string Bold, Blink, Reverse;
+    std::function<std::string(int colour)> Foreground, Background;
+    int Colours = 0;                 // below 8: none
+    bool Monochrome = false;         // no colours shown, or the user asked for none
+    bool AnsiSgr = false;            // attributes may go as one ESC [ ... m
+    OutputCharset Charset = OutputCharset::Utf8;
+    std::string EnterLineDrawing, ExitLineDrawing;
+    std::string LineDrawingMap;      // pairs: VT100 line-drawing character, the terminal's
+    bool AttributesOffEndsLineDrawing = false;
+    bool AutoMarginScrolls = false;  // writing the terminal's last cell scrolls it
+    // After a row's last column the cursor stays on that row (no automatic
+    // margin, or one that waits for the next character), where a carriage
+    // return finds its start.
+    bool MarginWaits = false;
+    // An erase fills with the background set (terminfo's bce); without it
+    // erased cells take the terminal's own colours.
+    bool BackgroundErase = false;
+};
+
+// An xterm-like terminal, for tests and as the model the backend checks against.
+TerminalCaps AnsiCaps(int colours, OutputCharset charset);
+
+// The parameter of an ANSI colour: base + colour for the first eight,
+// brightBase for the next eight, the 256-colour form beyond.
+std::string AnsiColourParameter(int base, int brightBase, int colour);
+
+}  // namespace textui
