@@ -19,8 +19,12 @@
 namespace textui {
 
 OutputCharset LocaleCharset() {
-    std::setlocale(LC_CTYPE, "");
-    return CharsetOfCodeset(nl_langinfo(CODESET));
+    static const OutputCharset charset = [] {
+        if (const auto builtIn = CharsetOfBuiltInLocale(CtypeLocaleName(std::getenv))) return *builtIn;
+        std::setlocale(LC_CTYPE, "");
+        return CharsetOfCodeset(nl_langinfo(CODESET));
+    }();
+    return charset;
 }
 
 std::optional<FoundTerminal> LookUpTerminal(text::Sink& err) {

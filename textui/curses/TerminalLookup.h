@@ -26,7 +26,9 @@ struct FoundTerminal {
 };
 
 // What the locale's character set (LC_CTYPE, from the environment) can show:
-// the one place the run asks, for the screen and for the lines it prints.
+// the one place the run asks, for the screen and for the lines it prints;
+// worked out once. A locale that is always there is known by its name, so
+// the C library's lookup runs only for the others.
 OutputCharset LocaleCharset();
 
 // Empty, after one line on err saying why and with nothing left open, when

@@ -159,6 +159,20 @@ OutputCharset CharsetOfCodeset(std::string_view codeset) {
     return OutputCharset::Ascii;
 }
 
+std::string_view CtypeLocaleName(const std::function<const char*(const char*)>& getenv) {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = getenv(variable);
+        if (value != nullptr && *value != '\0') return value;
+    }
+    return {};
+}
+
+std::optional<OutputCharset> CharsetOfBuiltInLocale(std::string_view name) {
+    if (name.empty() || name == "C" || name == "POSIX") return OutputCharset::Ascii;
+    if (name == "C.UTF-8") return OutputCharset::Utf8;
+    return std::nullopt;
+}
+
 bool CanShowScreen(const TerminalDescription& terminal) {
     return !terminal.String("cup").empty() && !terminal.String("clear").empty();
 }

@@ -2,7 +2,9 @@
 // capabilities, the key table, and the strings that enter and leave.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,6 +27,16 @@ struct TerminalProfile {
 
 // What the terminal can show, from the locale's character set (nl_langinfo).
 OutputCharset CharsetOfCodeset(std::string_view codeset);
+
+// The locale's name for LC_CTYPE as setlocale finds it in the environment
+// (LC_ALL, LC_CTYPE, LANG, the first one set and not empty); empty for none.
+// getenv is the lookup, so that tests can give their own.
+std::string_view CtypeLocaleName(const std::function<const char*(const char*)>& getenv);
+
+// The character set of a locale that is always present (none named, C,
+// POSIX, C.UTF-8), known without asking the C library, whose lookup of any
+// other name reads the system's locale aliases; empty for any other.
+std::optional<OutputCharset> CharsetOfBuiltInLocale(std::string_view name);
 
 // True when the terminal can place the cursor and clear itself, which the
 // screen needs.

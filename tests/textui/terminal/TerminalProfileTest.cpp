@@ -259,5 +259,32 @@ TEST(TerminalProfile, CharsetComesFromTheLocalesCodeset) {
     }
 }
 
+TEST(TerminalProfile, OnlyTheAlwaysPresentLocalesAreKnownByName) {
+    const struct {
+        const char* LcAll;
+        const char* LcCtype;
+        const char* Lang;
+        std::optional<OutputCharset> Expected;  // empty: the C library is asked
+    } rows[] = {
+        {nullptr, nullptr, nullptr, OutputCharset::Ascii},
+        {"", "", "", OutputCharset::Ascii},
+        {nullptr, nullptr, "C", OutputCharset::Ascii},
+        {nullptr, "POSIX", "en_GB.UTF-8", OutputCharset::Ascii},
+        {"C.UTF-8", "POSIX", nullptr, OutputCharset::Utf8},
+        {"", "C.UTF-8", "de_DE", OutputCharset::Utf8},
+        {nullptr, nullptr, "en_GB.UTF-8", std::nullopt},
+        {"C.utf8", nullptr, nullptr, std::nullopt},  // an alias, as the C library may know it
+        {"de_DE", "C", nullptr, std::nullopt},
+    };
+    for (const auto& row : rows) {
+        const std::map<std::string, const char*> environment = {
+            {"LC_ALL", row.LcAll}, {"LC_CTYPE", row.LcCtype}, {"LANG", row.Lang}};
+        const auto getenv = [&environment](const char* name) { return environment.at(name); };
+        const std::string_view name = CtypeLocaleName(getenv);
+        SCOPED_TRACE(std::string(name));
+        EXPECT_EQ(CharsetOfBuiltInLocale(name), row.Expected);
+    }
+}
+
 }  // namespace
 }  // namespace textui
