@@ -60,7 +60,9 @@ Ending RunToEnd(HaltLineTo haltLineTo, const text::Sink& out, const text::Sink& 
     } catch (const UsageError& usage) {
         ending.ExitCode = ExitUsage;
         // The line holds words of the command line as they were typed.
-        ending.Err += Prefix + text::ShownUtf8(usage.Line, ending.ErrForm) + "\n";
+        std::string shown = text::ShownUtf8(usage.Line, ending.ErrForm);
+        if (usage.Typed) shown += text::QuotedUtf8(*usage.Typed, ending.ErrForm) + text::ShownUtf8(usage.Rest, ending.ErrForm);
+        ending.Err += Prefix + shown + "\n";
     } catch (const NoTerminal&) {
         ending.ExitCode = ExitNoTerminal;
     } catch (const files::EditorBusy& busy) {

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "text/Sink.h"
 
@@ -20,7 +22,14 @@ constexpr int ExitCtrlBreak = 255;
 // A usage error: its one line goes to standard error, and the run ends with
 // 64 before anything is written.
 struct UsageError {
+    UsageError(std::string line) : Line(std::move(line)) {}
+    UsageError(std::string line, std::string typed, std::string rest)
+        : Line(std::move(line)), Typed(std::move(typed)), Rest(std::move(rest)) {}
+
     std::string Line;
+    // Text as typed, shown in double quotes after Line, and the line's rest.
+    std::optional<std::string> Typed;
+    std::string Rest;
 };
 
 // There is no terminal to run on; the terminal's factory has said why.

@@ -168,8 +168,9 @@ Assignment ParseAssignment(const options::OptionTable& table, const std::string&
     } else {
         const options::TypedNumber number = options::CheckTypedNumber(text);
         if (number.Verdict != options::NumberVerdict::Taken) {
-            throw UsageError{word + ": a number takes " + std::string(options::NumberRangeText) +
-                             ", in decimal or as $ and hex digits"};
+            throw UsageError{word + ": ", text,
+                             options::RefusalReason(number.Verdict) + "; a number takes " +
+                                 std::string(options::NumberRangeText) + ", in decimal or as $ and hex digits"};
         }
         changed.Value = number.Value;
     }

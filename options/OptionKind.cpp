@@ -88,6 +88,10 @@ TypedNumber CheckTypedNumber(std::string_view text) {
     return {NumberVerdict::Taken, number.Value};
 }
 
+std::string RefusalReason(NumberVerdict verdict) {
+    return verdict == NumberVerdict::OutOfRange ? " is outside " + std::string(NumberRangeText) : " is not a number";
+}
+
 void ToggleSwitch(OptionEntry& entry) {
     if (KindOf(entry.Kind) == ValueKind::Switch) {
         entry.Value = IsOn(entry) ? Off : On;

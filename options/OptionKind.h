@@ -47,6 +47,9 @@ struct TypedNumber {
 // it no number), an empty text is Default (0), and a number outside the range
 // is refused. The startup file's reader keeps its own low-16-bit rule.
 TypedNumber CheckTypedNumber(std::string_view text);
+// What follows the quoted text of a refusal: " is not a number", or
+// " is outside -32768 to 32767".
+std::string RefusalReason(NumberVerdict verdict);
 
 // The entry a keyword names on the command line: the first switch or number
 // option of that Name, compared whole after the upper-casing, the keyword

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "options/OptionKind.h"
+#include "text/Text.h"
 #include "screens/ConsoleCheck.h"
 #include "screens/Places.h"
 #include "screens/Screens.h"
@@ -11,12 +12,10 @@ namespace screens {
 namespace {
 
 // What a refused line was, for the fourth row of the window that reopens.
+// The typed text in quotes, cut to leave the reason whole.
 std::string RefusalLine(const std::string& line, options::NumberVerdict verdict) {
-    const std::string why = verdict == options::NumberVerdict::OutOfRange
-                                ? " is outside " + std::string(options::NumberRangeText)
-                                : std::string(" is not a number");
-    const std::size_t room = DialogNoteWidth > why.size() ? DialogNoteWidth - why.size() : 0;
-    return line.substr(0, room) + why;
+    const std::string why = options::RefusalReason(verdict);
+    return text::Quoted(line, DialogNoteWidth - why.size()) + why;
 }
 
 }  // namespace

@@ -79,4 +79,13 @@ std::string ShownUtf8(std::string_view line, TextForm form) {
     return shown;
 }
 
+std::string QuotedUtf8(std::string_view typed, TextForm form) {
+    std::string quoted = "\"";
+    for (const char c : ShownUtf8(typed, form)) {
+        if (c == '"') quoted += '\\';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
 }  // namespace text

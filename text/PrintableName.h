@@ -27,5 +27,8 @@ std::string ShownCp437(std::string_view cp437, TextForm form);
 // is its code page 437 byte in \ooo, and each other byte from 80h on is itself
 // in \ooo.
 std::string ShownUtf8(std::string_view line, TextForm form);
+// Typed UTF-8 text as ShownUtf8 shows it, in double quotes, a " inside as \"
+// (a backslash is doubled already), as Quoted quotes code page 437 text.
+std::string QuotedUtf8(std::string_view typed, TextForm form);
 
 }  // namespace text

@@ -142,4 +142,15 @@ std::string IntegerToText(long long n) {
     return std::to_string(n);
 }
 
+std::string Quoted(std::string_view text, std::size_t room) {
+    std::string quoted = "\"";
+    for (const char c : text) {
+        const std::size_t width = c == '"' || c == '\\' ? 2 : 1;
+        if (room < 2 || quoted.size() + width > room - 1) break;
+        if (width == 2) quoted += '\\';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
 }  // namespace text

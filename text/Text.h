@@ -43,4 +43,10 @@ bool TextToInteger(std::string_view text, std::int16_t& target);
 
 std::string IntegerToText(long long n);
 
+// A text as a message quotes what was typed: in double quotes, a quote or a
+// backslash inside written \" or \\.
+// Cut to what fits in room characters, closing quote included, never inside
+// an escape.
+std::string Quoted(std::string_view text, std::size_t room = std::string_view::npos);
+
 }  // namespace text

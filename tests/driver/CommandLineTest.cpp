@@ -360,6 +360,20 @@ TEST_F(CommandLine, RefusalsWriteNothing) {
     EXPECT_EQ(Files(), before) << Describe(Files());
 }
 
+TEST_F(CommandLine, ARefusedNumberQuotesWhatWasTyped) {
+    Put(EveryKindFiles);
+    const std::string takes = "; a number takes -32768 to 32767, in decimal or as $ and hex digits\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {"COMPORT=abc", "vnconfig: COMPORT=abc: \"abc\" is not a number" + takes},
+        {"COMPORT=70000", "vnconfig: COMPORT=70000: \"70000\" is outside -32768 to 32767" + takes},
+        {"COMPORT=3 ", "vnconfig: COMPORT=3 : \"3 \" is not a number" + takes},
+        {"COMPORT=\"1\\", "vnconfig: COMPORT=\"1\\\\: \"\\\"1\\\\\" is not a number" + takes},
+        {"COMPORT=\x1B", "vnconfig: COMPORT=\\033: \"\\033\" is not a number" + takes},
+    };
+    for (const auto& [word, said] : cases) EXPECT_EQ(Refused({"--set", word}), said);
+    EXPECT_EQ(Files(), EveryKindFiles) << Describe(Files());
+}
+
 TEST_F(CommandLine, AUsageLineEscapesControlCodesAndKeepsLetters) {
     Put(EveryKindFiles);
     // A UTF-8 letter stays whole; ESC, a C1 control written in UTF-8, an
