@@ -2,6 +2,7 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <sys/xattr.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -51,9 +52,18 @@ LinkVerdict JudgeLink(const LinkFacts& facts) {
     return {};
 }
 
-DirectoryFacts GatherDirectoryFacts(unsigned owner, unsigned group, unsigned permissions) {
+bool HasExtendedAcl(int directory) {
+    const std::string path = "/proc/self/fd/" + std::to_string(directory);
+    return ::getxattr(path.c_str(), "system.posix_acl_access", nullptr, 0) > 0;
+}
+
+DirectoryFacts GatherDirectoryFacts(unsigned owner, unsigned group, unsigned permissions, bool extendedAcl) {
     DirectoryFacts facts{owner, group, permissions, {}, true};
     if ((permissions & GroupMayWrite) == 0 || (permissions & OthersMayWrite) != 0) {
+        return facts;
+    }
+    if (extendedAcl) {
+        facts.GroupMembersKnown = false;
         return facts;
     }
     const auto add = [&facts](unsigned user) {

@@ -51,7 +51,14 @@ struct LinkVerdict {
 LinkVerdict JudgeLink(const LinkFacts& facts);
 
 // The facts of the directory with that owner, group and mode, the group's
-// members read from the system's account databases where the group may write.
-DirectoryFacts GatherDirectoryFacts(unsigned owner, unsigned group, unsigned permissions);
+// members read from the system's account databases where the group may
+// write. With an access ACL beyond the mode (extendedAcl), the group's write
+// bit is the ACL's mask: other users and groups named in it may write too,
+// so the members are taken as unknown.
+DirectoryFacts GatherDirectoryFacts(unsigned owner, unsigned group, unsigned permissions, bool extendedAcl = false);
+
+// True when the directory a handle (O_PATH will do) stands for has an access
+// ACL beyond its mode bits; false where that cannot be told.
+bool HasExtendedAcl(int directory);
 
 }  // namespace files

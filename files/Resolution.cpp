@@ -190,7 +190,8 @@ Resolution Resolve(const std::string& name, std::string_view verb) {
             const std::string target = ReadLink(handle);
             // A directory that cannot be looked at is taken as one anybody may change.
             const EntryStatus holder = StatusOf(directory);
-            links.push_back({holder.Present ? GatherDirectoryFacts(holder.Owner, holder.Group, holder.Permissions)
+            links.push_back({holder.Present ? GatherDirectoryFacts(holder.Owner, holder.Group, holder.Permissions,
+                                                                   HasExtendedAcl(directory.Get()))
                                             : DirectoryFacts{0, 0, 0777, {}, false},
                              pending.size(),
                              Joined(directoryPath, component), directoryPath});

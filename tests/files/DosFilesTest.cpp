@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
 #include "files/DosFiles.h"
+#include "files/LinkTrust.h"
 #include "files/NewFile.h"
 #include "files/Resolution.h"
 #include "files/StartupLocation.h"
@@ -382,6 +387,39 @@ TEST_F(DosFiles, ResolvesEveryLinkOnTheWayByTheLinkRule) {
                       std::string::npos) << found.Refused.Detail;
         }
     }
+}
+
+// An access ACL that lets another user write: the mode shows only its mask,
+// so a link there is not followed even where the owner and the group are
+// root alone.
+TEST_F(DosFiles, ALinkInADirectoryAnAclOpensToOthersIsNotFollowed) {
+    struct Entry {
+        std::uint16_t Tag, Permissions;
+        std::uint32_t Id;
+    };
+    // The version, then: the owner, the board's account by name, the group, the mask, others.
+    const std::uint32_t version = 2;
+    const Entry entries[] = {{0x01, 7, ~0u}, {0x02, 7, 65534}, {0x04, 5, ~0u}, {0x10, 7, ~0u}, {0x20, 5, ~0u}};
+    std::string acl(reinterpret_cast<const char*>(&version), sizeof version);
+    for (const Entry& e : entries) acl.append(reinterpret_cast<const char*>(&e), sizeof e);
+    fs::create_directory("shared");
+    WriteFile("NODE.BBS", "");
+    fs::create_symlink("../NODE.BBS", "shared/Startup.bbs");
+    if (::setxattr("shared", "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
+        GTEST_SKIP() << "no access ACLs here: " << std::strerror(errno);
+    }
+    ASSERT_EQ(fs::status("shared").permissions() & fs::perms::group_write, fs::perms::group_write);
+    const Handle shared(::open("shared", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    EXPECT_TRUE(files::HasExtendedAcl(shared.Get()));
+    const files::Resolution found = files::Resolve("shared/Startup.bbs", "edit");
+    EXPECT_EQ(found.Refused.ErrorNumber, 5);
+    EXPECT_NE(found.Refused.Detail.find("which the members of group "), std::string::npos) << found.Refused.Detail;
+
+    // Without the named user the same mode is the group's alone, and the link is followed.
+    ASSERT_EQ(::removexattr("shared", "system.posix_acl_access"), 0);
+    EXPECT_FALSE(files::HasExtendedAcl(shared.Get()));
+    fs::permissions("shared", fs::perms(0755));
+    EXPECT_FALSE(files::Resolve("shared/Startup.bbs", "edit").Refused.Failed());
 }
 
 }  // namespace
