@@ -1,6 +1,7 @@
 // One page of the option table in the options window.
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "options/OptionKind.h"
 #include "text/Text.h"
@@ -41,9 +42,8 @@ std::string OptionLine(const options::OptionEntry& entry, int k, std::size_t wid
     return line.substr(0, width);
 }
 
-}  // namespace
-
-void DrawOptionPage(textui::TextUi& ui, const options::OptionTable& table, std::int16_t page) {
+// The page drawn whole, as it always is.
+void DrawWholePage(textui::TextUi& ui, const options::OptionTable& table, std::int16_t page) {
     textui::ClearActiveWindow(ui);
 
     const int last = table.LastOption();
@@ -63,6 +63,23 @@ void DrawOptionPage(textui::TextUi& ui, const options::OptionTable& table, std::
         const int k = i - first;
         textui::WriteInWindow(ui, OptionLine(table[i], k, width), k + 1, 1, LineAttr);
     }
+}
+
+}  // namespace
+
+// The cells are those of the whole page drawn again; only the rows that came
+// out different are marked as changed, so a key costs the terminal no more
+// than what it changed.
+void DrawOptionPage(textui::TextUi& ui, const options::OptionTable& table, std::int16_t page) {
+    const textui::Screen before = ui.Cells;
+    DrawWholePage(ui, table, page);
+    textui::Screen& after = ui.Cells;
+    std::uint32_t changed = before.ChangedRows;
+    for (int row = 1; row <= textui::ScreenRows; ++row) {
+        const textui::Cell* now = &std::as_const(after).At(1, row);
+        if (!std::equal(now, now + textui::ScreenColumns, &before.At(1, row))) changed |= textui::RowBit(row);
+    }
+    after.ChangedRows = changed;
 }
 
 }  // namespace screens

@@ -151,6 +151,39 @@ TEST_F(OptionPage, IndicatorCountsEveryPage) {
     EXPECT_EQ(Interior(16), std::string(78, ' '));
 }
 
+// A redraw marks only the rows it changed, and leaves the cells of a whole redraw.
+TEST_F(OptionPage, RedrawMarksOnlyTheRowsThatChanged) {
+    for (int i = 0; i < 20; ++i) table.Entries.push_back({"OPT" + std::to_string(i), "Option", 'N', 0});
+    table[17].Description = "Another";
+    screens::DrawOptionPage(ui, table, 0);
+    const struct {
+        const char* Name;
+        int Toggled;  // -1: none
+        std::int16_t Page;
+        std::uint32_t Marked;
+    } rows[] = {
+        {"nothing changed", -1, 0, 0},
+        {"a toggle", 2, 0, textui::RowBit(7)},
+        // Lines 1, 2, 5 and 6 read as before (no option's name is shown);
+        // rows 11 to 19 lose their lines or change the indicator.
+        {"a page turn", -1, 1, textui::RowBit(7) | textui::RowBit(8) | (0x7FFF0 /* rows 5 to 19 */ & ~0x3FFU)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        ui.Cells.ChangedRows = textui::RowBit(25);  // marked before, by another write
+        if (row.Toggled >= 0) table[row.Toggled].Value = 1;
+        screens::DrawOptionPage(ui, table, row.Page);
+        EXPECT_EQ(ui.Cells.ChangedRows, row.Marked | textui::RowBit(25));
+        textui::TextUi whole;
+        whole.Cells = ui.Cells;
+        whole.Active = ui.Active;
+        whole.TextAttribute = ui.TextAttribute;
+        textui::ClearActiveWindow(whole);
+        screens::DrawOptionPage(whole, table, row.Page);
+        EXPECT_EQ(whole.Cells.Cells, ui.Cells.Cells);
+    }
+}
+
 TEST_F(OptionPage, EmptyCatalogueSaysSo) {
     screens::DrawOptionPage(ui, table, 0);
 
