@@ -139,9 +139,12 @@ public:
         std::string line;
         int k = row - 5;
         int index = page * screens::OptionsPerPage + k;
-        if (k < screens::OptionsPerPage && index < count_)
-            line = bench::OptionLine(options_[static_cast<std::size_t>(index)], k,
-                                     on_[static_cast<std::size_t>(index)]);
+        if (k < screens::OptionsPerPage && index < count_) {
+            const auto& option = options_[static_cast<std::size_t>(index)];
+            const bool on = on_[static_cast<std::size_t>(index)];
+            line = bench::OptionLine(option, k, on);
+            if (on != bench::SwitchOnByDefault(option)) line[5] = '*';  // the mark of a changed value
+        }
         if (row == IndicatorRow) {
             line.resize(IndicatorColumn - 2, ' ');
             line += "Page " + std::to_string(page + 1) + "/" + std::to_string(Pages());
@@ -685,8 +688,8 @@ std::vector<Row> Table(const std::vector<SizeResults>& all)
         rows.push_back({"Toggle: key to value, ms", n, Spread(r.ToggleMs, 2), Spread(r.RefKeyMs, 2) + " (ref key)",
                         Ratio(r.ToggleMs, r.RefKeyMs), "-", "-"});
         rows.push_back({"Toggle: bytes written", n, Spread(r.ToggleBytes, 0), Spread(r.ToggleBound, 0) + " (bound)",
-                        Ratio(r.ToggleBytes, r.ToggleBound), "<= 24 bytes, every toggle",
-                        Verdict(ok(r.ToggleBytes, [](const Series& s) { return s.Max() <= 24; }))});
+                        Ratio(r.ToggleBytes, r.ToggleBound), "<= 28 bytes, every toggle",
+                        Verdict(ok(r.ToggleBytes, [](const Series& s) { return s.Max() <= 28; }))});
         rows.push_back({"Toggle: bytes against the cheapest moves", n, Spread(r.ToggleBytes, 0),
                         Spread(r.ToggleCheapest, 0) + " (cheapest)", Ratio(r.ToggleBytes, r.ToggleCheapest), "-", "-"});
         rows.push_back({"Page turn: key to page, ms", n, Spread(r.TurnMs, 2), Spread(r.RefKeyMs, 2) + " (ref key)",

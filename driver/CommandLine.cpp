@@ -49,7 +49,11 @@ Keys:
                       case aside, from the option after the last one found;
                       Enter alone finds the next
   ?                   Help: the keys, and what --set takes on this page
-                      (the options window's lower frame shows both keys)
+                      (the options window's lower frame shows the keys)
+  U                   undo: the option changed last gets back the value it
+                      had before; again, the change before that
+  *                   marks, left of its letter, a value that differs from
+                      what the startup file gave
   ESC                 end; when anything changed, what the save writes
                       otherwise than the file had it is listed under the
                       question (PgDn, PgUp page it): Y saves, N does not,

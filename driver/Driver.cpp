@@ -76,7 +76,7 @@ void RunSequence(Session& session, Ending& ending, const CommandLine& line) {
     screens::ShowFileInView(ui, fileInView);
     edit::LoadOptionCatalogue(session.Options);
     startupFile.Read(session.Options);
-    std::vector<std::int16_t> valuesRead;
+    std::vector<std::int16_t>& valuesRead = session.Screens.ValuesRead;
     for (const options::OptionEntry& entry : session.Options.Entries) valuesRead.push_back(entry.Value);
     int endSignal = 0;
     for (;;) {

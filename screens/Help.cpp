@@ -15,9 +15,9 @@ constexpr std::size_t HelpWidth = 76;  // from window column 2 to one before the
 constexpr std::string_view KeyLines[] = {
     "A to N  change that option: a switch flips, a number opens its window",
     "F10 Right PgDn  next page    F9 Left PgUp  previous page",
-    "Home  first page    End  last page    /  Find    ?  this Help",
+    "Home first page  End last page  / Find  ? Help  U undo",
     "ESC  end; if anything changed: Y saves, N does not, ESC comes back",
-    "Ctrl+C  end at once, saving nothing",
+    "Ctrl+C  end at once, saving nothing    *  marks a changed value",
     "Number window: Enter alone is Default; ESC on an empty line keeps the value",
 };
 

@@ -1,6 +1,6 @@
 // The key loop: letters select options, F9/F10, the arrows and PgUp/PgDn turn
 // pages, Home and End jump to the first and the last page, / finds, ? helps,
-// ESC ends.
+// U takes back the last change, ESC ends.
 #include "options/OptionKind.h"
 #include "screens/ConsoleCheck.h"
 #include "text/Text.h"
@@ -22,7 +22,9 @@ std::int16_t NextPage(std::int16_t page, int last) {
     return static_cast<std::int16_t>(t * OptionsPerPage > last ? 0 : t);
 }
 
-void SelectOption(ScreenState& state, textui::TextUi& ui, options::OptionEntry& entry) {
+void SelectOption(ScreenState& state, textui::TextUi& ui, options::OptionTable& table, int index) {
+    options::OptionEntry& entry = table[index];
+    const std::int16_t before = entry.Value;
     switch (options::KindOf(entry.Kind)) {
     case options::ValueKind::Switch:
         options::ToggleSwitch(entry);
@@ -37,6 +39,16 @@ void SelectOption(ScreenState& state, textui::TextUi& ui, options::OptionEntry& 
         break;
     }
     state.ChangesMade = true;
+    if (entry.Value != before) state.Changes.push_back({index, before});
+}
+
+// The last change back as it was, on its page; nothing when none is left.
+void TakeBackLastChange(ScreenState& state, options::OptionTable& table) {
+    if (state.Changes.empty()) return;
+    const ValueChange change = state.Changes.back();
+    state.Changes.pop_back();
+    table[change.Index].Value = change.Before;
+    state.CurrentPage = static_cast<std::int16_t>(change.Index / OptionsPerPage);
 }
 
 // The line in the header colours, the cursor on its letter.
@@ -54,7 +66,7 @@ void EditOptions(ScreenState& state, textui::TextUi& ui, options::OptionTable& t
     textui::KeyCode key;
     int found = -1;  // the page line of a Find hit, marked until the next key
     do {
-        DrawOptionPage(ui, table, currentPage);
+        DrawOptionPage(ui, table, currentPage, state.ValuesRead);
         if (found >= 0) MarkFoundLine(ui, found);
         // Not under the I/O check: the page is no console write.
         textui::PresentScreen(ui);
@@ -67,8 +79,10 @@ void EditOptions(ScreenState& state, textui::TextUi& ui, options::OptionTable& t
             // A letter past the last entry names nothing and changes nothing.
             const int index = currentPage * OptionsPerPage + (c - 'A');
             if (index <= last) {
-                SelectOption(state, ui, table[index]);
+                SelectOption(state, ui, table, index);
             }
+        } else if (c == 'U') {
+            TakeBackLastChange(state, table);
         } else if (c == '/') {
             if (const std::optional<int> hit = FindOption(state.Find, ui, table)) {
                 currentPage = static_cast<std::int16_t>(*hit / OptionsPerPage);

@@ -16,7 +16,7 @@ constexpr int InstructionWidth = 75;
 constexpr int TitleRow = 2;
 constexpr std::size_t TitleRowWidth = 78;
 constexpr int OptionsLowerFrameRow = 20;
-constexpr std::string_view KeysLegend = " ? Help  / Find ";
+constexpr std::string_view KeysLegend = " ? Help  / Find  U Undo ";
 constexpr int StandingWindows = 3;  // title, instructions, options
 
 }  // namespace

@@ -16,6 +16,7 @@ constexpr int IndicatorColumn = 70;
 constexpr std::uint8_t LineAttr = 0x0F;
 constexpr std::size_t DescriptionField = 50;
 constexpr std::string_view Indent = "       ";
+constexpr std::size_t MarkColumn = 5;  // two left of the letter: screen column 7
 constexpr std::string_view EmptyCatalogueLine = "       The option catalogue holds no options.";
 
 // Two blanks part the value from the description; an entry with no value shows none.
@@ -26,8 +27,9 @@ std::string ValueColumn(const options::OptionEntry& entry) {
 
 // A line that would run past the window's inner edge has its description cut,
 // so that the whole value text still ends at the edge; lines that fit are not moved.
-std::string OptionLine(const options::OptionEntry& entry, int k, std::size_t width) {
+std::string OptionLine(const options::OptionEntry& entry, int k, std::size_t width, bool changed) {
     std::string line(Indent);
+    if (changed) line[MarkColumn] = '*';
     line += static_cast<char>('A' + k);
     line += " - ";
     const std::string value = ValueColumn(entry);
@@ -43,7 +45,8 @@ std::string OptionLine(const options::OptionEntry& entry, int k, std::size_t wid
 }
 
 // The page drawn whole, as it always is.
-void DrawWholePage(textui::TextUi& ui, const options::OptionTable& table, std::int16_t page) {
+void DrawWholePage(textui::TextUi& ui, const options::OptionTable& table, std::int16_t page,
+                   const std::vector<std::int16_t>& valuesRead) {
     textui::ClearActiveWindow(ui);
 
     const int last = table.LastOption();
@@ -61,7 +64,10 @@ void DrawWholePage(textui::TextUi& ui, const options::OptionTable& table, std::i
     const int first = page * OptionsPerPage;
     for (int i = first; i <= last && i < first + OptionsPerPage; ++i) {
         const int k = i - first;
-        textui::WriteInWindow(ui, OptionLine(table[i], k, width), k + 1, 1, LineAttr);
+        const bool changed = static_cast<std::size_t>(i) < valuesRead.size() &&
+                             options::KindOf(table[i].Kind) != options::ValueKind::None &&
+                             table[i].Value != valuesRead[static_cast<std::size_t>(i)];
+        textui::WriteInWindow(ui, OptionLine(table[i], k, width, changed), k + 1, 1, LineAttr);
     }
 }
 
@@ -70,9 +76,10 @@ void DrawWholePage(textui::TextUi& ui, const options::OptionTable& table, std::i
 // The cells are those of the whole page drawn again; only the rows that came
 // out different are marked as changed, so a key costs the terminal no more
 // than what it changed.
-void DrawOptionPage(textui::TextUi& ui, const options::OptionTable& table, std::int16_t page) {
+void DrawOptionPage(textui::TextUi& ui, const options::OptionTable& table, std::int16_t page,
+                    const std::vector<std::int16_t>& valuesRead) {
     const textui::Screen before = ui.Cells;
-    DrawWholePage(ui, table, page);
+    DrawWholePage(ui, table, page, valuesRead);
     textui::Screen& after = ui.Cells;
     std::uint32_t changed = before.ChangedRows;
     for (int row = 1; row <= textui::ScreenRows; ++row) {

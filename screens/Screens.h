@@ -35,10 +35,20 @@ struct FindState {
     int LastHit = -1;
 };
 
+// One change of a value, as U takes it back.
+struct ValueChange {
+    int Index = 0;
+    std::int16_t Before = 0;
+};
+
 struct ScreenState {
     bool ChangesMade = false;
     std::int16_t CurrentPage = 0;  // kept while the save question is asked, for ESC back
     FindState Find;
+    // Each entry's value as the startup file gave it, by index: the page
+    // marks the values that differ. Empty marks nothing.
+    std::vector<std::int16_t> ValuesRead;
+    std::vector<ValueChange> Changes;  // of this session, the last one last
 };
 
 // Every window of the program opens here: frame 2Eh, header 4Eh, body 0Fh,
@@ -72,7 +82,10 @@ std::string NameEnd(std::string_view name, std::size_t room);
 // Centred in the Title window's interior, screen row 2.
 void ShowFileInView(textui::TextUi& ui, std::string_view line);
 
-void DrawOptionPage(textui::TextUi& ui, const options::OptionTable& table, std::int16_t page);
+// An option whose value differs from valuesRead (by index) shows "*" two
+// columns left of its letter.
+void DrawOptionPage(textui::TextUi& ui, const options::OptionTable& table, std::int16_t page,
+                    const std::vector<std::int16_t>& valuesRead = {});
 
 // The key loop's own reading: the next key straight from the keyboard, with
 // no present; the loop presents before it asks. Throws textui::CtrlBreak.

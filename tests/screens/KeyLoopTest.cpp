@@ -210,6 +210,41 @@ TEST_F(KeyLoop, SwitchFlippedTwiceIsBackButChangesStayMade) {
     EXPECT_TRUE(state.ChangesMade);
 }
 
+// U takes back the changes one by one, last first, each on its own page;
+// only keys that changed a value count, and with none left U does nothing.
+TEST_F(KeyLoop, UTakesBackTheLastChangeOnItsPage) {
+    table = MakeTable(20, 'N');
+    table.Entries[1] = {"NODES", "Nodes", '#', 4};
+    table.Entries[2] = {"REMARK", "No value", '?', 0};
+    state.ValuesRead.assign(20, 0);
+    state.ValuesRead[1] = 4;
+    keys.QueueKey(CharKey('a'));
+    keys.QueueKey(CharKey('b'));
+    keys.QueueText("9");
+    keys.QueueKey(Enter);
+    keys.QueueKey(CharKey('b'));
+    keys.QueueText("9");  // the value it has: no change to take back
+    keys.QueueKey(Enter);
+    keys.QueueKey(CharKey('c'));  // no value: nothing to take back
+    keys.QueueKey(F10);
+    keys.QueueKey(CharKey('b'));  // OPT16 on page 2
+    keys.QueueKey(CharKey('u'));
+    Edit({});
+    EXPECT_EQ(table[15].Value, 0);
+    EXPECT_EQ(TextAt(ui, 70, 19, 8), "Page 2/2");
+
+    Edit({F9, CharKey('U')});
+    EXPECT_EQ(table[1].Value, 4);
+    EXPECT_EQ(table[0].Value, 1);
+    EXPECT_EQ(TextAt(ui, 70, 19, 8), "Page 1/2");
+
+    Edit({F10, CharKey('u'), CharKey('u'), CharKey('u')});
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(table[i].Value, state.ValuesRead[static_cast<std::size_t>(i)]) << i;
+    EXPECT_EQ(TextAt(ui, 70, 19, 8), "Page 1/2");  // the first change's page
+    EXPECT_TRUE(state.ChangesMade);
+    EXPECT_TRUE(state.Changes.empty());
+}
+
 TEST_F(KeyLoop, OptionWithoutAValueStillCountsAsAChange) {
     table = MakeTable(1, '?');
     table[0].Value = 3;

@@ -51,7 +51,8 @@ TEST_F(MainScreen, DrawsFramesHeadersBlankInteriorsAndNowTheKeysLegend) {
     for (int row = 5; row <= 19; ++row) {
         EXPECT_EQ(RowText(ui, row), Bar + std::string(78, ' ') + Bar) << "row " << row;
     }
-    EXPECT_EQ(RowText(ui, 20), "\u2558" + Across(31) + " ? Help  / Find " + Across(31) + "\u255B");
+    // The legend gained U Undo, and stays centred.
+    EXPECT_EQ(RowText(ui, 20), "\u2558" + Across(27) + " ? Help  / Find  U Undo " + Across(27) + "\u255B");
     EXPECT_EQ(RowText(ui, 21), "\u2552" + Across(33) + "Instructions" + Across(33) + "\u2555");
     EXPECT_EQ(RowText(ui, 25), "\u2558" + Across(78) + "\u255B");
 
@@ -61,10 +62,10 @@ TEST_F(MainScreen, DrawsFramesHeadersBlankInteriorsAndNowTheKeysLegend) {
     EXPECT_EQ(AttrAt(ui, 47, 4), 0x4E);
     EXPECT_EQ(AttrAt(ui, 48, 4), 0x2E);
     EXPECT_EQ(AttrAt(ui, 35, 21), 0x4E);
-    EXPECT_EQ(AttrAt(ui, 32, 20), 0x2E);
-    EXPECT_EQ(AttrAt(ui, 33, 20), 0x4E);
-    EXPECT_EQ(AttrAt(ui, 48, 20), 0x4E);
-    EXPECT_EQ(AttrAt(ui, 49, 20), 0x2E);
+    EXPECT_EQ(AttrAt(ui, 28, 20), 0x2E);  // the legend, with U Undo, from column 29 to 52
+    EXPECT_EQ(AttrAt(ui, 29, 20), 0x4E);
+    EXPECT_EQ(AttrAt(ui, 52, 20), 0x4E);
+    EXPECT_EQ(AttrAt(ui, 53, 20), 0x2E);
     EXPECT_EQ(AttrAt(ui, 80, 12), 0x2E);
     EXPECT_EQ(AttrAt(ui, 40, 2), 0x0F);
     EXPECT_EQ(AttrAt(ui, 40, 12), 0x0F);

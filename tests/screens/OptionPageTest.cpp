@@ -35,6 +35,23 @@ TEST_F(OptionPage, LetterDescriptionAndValueStandInFixedColumns) {
     EXPECT_EQ(ui.Cells.CursorRow, 5);
 }
 
+// A value that differs from what the file gave shows "*" in screen column 7,
+// in the line's colours; one set back, or an entry without a value, none.
+TEST_F(OptionPage, ChangedValuesAreMarkedTwoColumnsLeftOfTheLetter) {
+    table.Entries = {{"A1", "Changed switch", 'Y', 0}, {"A2", "Set back", '#', 5}, {"A3", "No value", '?', 9},
+                     {"A4", "Changed number", '#', 0}};
+    const std::vector<std::int16_t> read = {1, 5, 0, 7};
+    screens::DrawOptionPage(ui, table, 0, read);
+    EXPECT_EQ(TextAt(ui, 2, 5, 8), "     * A");
+    EXPECT_EQ(AttrAt(ui, 7, 5), 0x0F);
+    EXPECT_EQ(Interior(6), Line('B', "Set back", "  5"));
+    EXPECT_EQ(Interior(7), Line('C', "No value", ""));
+    EXPECT_EQ(TextAt(ui, 2, 8, 8), "     * D");
+
+    screens::DrawOptionPage(ui, table, 0);  // nothing to compare with: no marks
+    EXPECT_EQ(Interior(5), Line('A', "Changed switch", "  No"));
+}
+
 TEST_F(OptionPage, ValueTextFollowsKindAndValue) {
     struct Case {
         char Kind;

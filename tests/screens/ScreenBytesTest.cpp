@@ -59,17 +59,20 @@ TEST_F(ScreenBytes, FirstFrameToggleAndPageTurnAtFortyOptions) {
     XtermBytes xterm;
     ui.Io = &xterm;
     ui.KeyAwaited = false;  // as the run starts: the first frame goes out whole
-    for (const auto& key : {CharKey('a'), F10, Esc}) xterm.QueueKey(key);
+    // A toggled back first: the page turn leaves a page without a mark, as it was measured.
+    for (const auto& key : {CharKey('a'), CharKey('a'), F10, Esc}) xterm.QueueKey(key);
     options::OptionTable table = MeasuredCatalogue(40);
     BuildScreen();
+    for (const options::OptionEntry& entry : table.Entries) state.ValuesRead.push_back(entry.Value);  // so the toggle marks A
     screens::EditOptions(state, ui, table);
     ui.Io = &keys;
 
-    ASSERT_EQ(xterm.SentBeforeEachKey.size(), 3u);
-    // No more than the writer sent when these figures were taken.
+    ASSERT_EQ(xterm.SentBeforeEachKey.size(), 4u);
+    // No more than the writer sent when these figures were taken; the toggle
+    // may grow by its "*" mark.
     EXPECT_LE(xterm.SentBeforeEachKey[0], 3000u) << "the first frame";
-    EXPECT_LE(xterm.SentBeforeEachKey[1], 20u) << "the toggle of option A";
-    EXPECT_LE(xterm.SentBeforeEachKey[2], 185u) << "the turn to page 2";
+    EXPECT_LE(xterm.SentBeforeEachKey[1], 28u) << "the toggle of option A, with its mark";
+    EXPECT_LE(xterm.SentBeforeEachKey[3], 185u) << "the turn to page 2";
 }
 
 }  // namespace

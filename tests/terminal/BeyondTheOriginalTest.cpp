@@ -52,7 +52,8 @@ TEST_F(BeyondTheOriginal, TitleRowShowsTheFileInView)
 }
 
 
-// Row 20 is the last the options window has; an 80x24 terminal shows it.
+// Row 20 is the last the options window has; an 80x24 terminal shows it. The
+// legend gained U Undo, so it is 24 columns wide from column 29.
 TEST_F(BeyondTheOriginal, KeysLegendStandsOnTheOptionsFrameOnEveryTerminal)
 {
     struct Case {
@@ -73,9 +74,9 @@ TEST_F(BeyondTheOriginal, KeysLegendStandsOnTheOptionsFrameOnEveryTerminal)
         PtyTerminal& term = Start(options);
         const std::optional<std::uint8_t> header = c.Colour ? std::optional<std::uint8_t>(0x4E) : std::nullopt;
         support::RunSteps(term, {{"",
-                                  {{1, 20, "╘" + support::Repeat("═", 31), c.Colour ? std::optional<std::uint8_t>(0x2E) : std::nullopt},
-                                   {33, 20, " ? Help  / Find ", header},
-                                   {49, 20, support::Repeat("═", 31) + "╛"},
+                                  {{1, 20, "╘" + support::Repeat("═", 27), c.Colour ? std::optional<std::uint8_t>(0x2E) : std::nullopt},
+                                   {29, 20, " ? Help  / Find  U Undo ", header},
+                                   {53, 20, support::Repeat("═", 27) + "╛"},
                                    TitleRow("Editing Startup.bbs", c.Colour ? std::optional<std::uint8_t>(0x0F) : std::nullopt)}},
                                  {"\x1b"}});
         EXPECT_TRUE(term.WaitForExit(support::RunTimeout).IsExitCode(0)) << term.Dump();
@@ -170,12 +171,44 @@ TEST_F(BeyondTheOriginal, ChangesListWhatTheReadingDidNotKeep)
     }
 }
 
+// "*" marks a value that differs from the file, and goes when it is set back;
+// U takes the changes back, last first, and does nothing once none is left.
+TEST_F(BeyondTheOriginal, ChangedValuesAreMarkedAndUTakesThemBack)
+{
+    Put(SmallFiles);
+    support::StartOptions options = Options();
+    options.Rows = 24;
+    PtyTerminal& term = Start(options);
+    using support::ComportText;
+    using support::ModemInitText;
+    const auto line = [](int row, char letter, const char* text, const char* value, bool marked) {
+        return Shown{2, row, support::OptionLine(letter, text, value, marked), 0x0F};
+    };
+    support::RunSteps(term, {support::FirstPage(),
+                             support::Select('b', ModemInitText, "No"),
+                             support::Select('b', ModemInitText, "Yes", false),
+                             {"a", support::NumberDialog("COMPORT"), std::pair{51, 12}},
+                             {"7\r", {line(5, 'A', ComportText, "7", true)}},
+                             support::Select('b', ModemInitText, "No"),
+                             {"u", {line(6, 'B', ModemInitText, "Yes", false), line(5, 'A', ComportText, "7", true)}},
+                             {"U", {line(5, 'A', ComportText, "2", false), line(6, 'B', ModemInitText, "Yes", false)}},
+                             // Back to the start of the session: the two flips of B too.
+                             {"u", {line(6, 'B', ModemInitText, "No", true)}},
+                             {"u", {line(6, 'B', ModemInitText, "Yes", false)}},
+                             {"u/", {{38, 10, "Find", 0x4E}}},  // U with nothing left changes nothing
+                             {"\x1b", support::FirstPage().Wait},
+                             support::EscToSaveQuestionListing({support::HotkeysDropped}),
+                             {"n"}});
+    EXPECT_TRUE(term.WaitForExit(support::RunTimeout).IsExitCode(0)) << term.Dump();
+    EXPECT_EQ(Files(), SmallFiles);
+}
+
 // ESC at the question brings the pages back as they were, and a later ESC asks again.
 TEST_F(BeyondTheOriginal, EscAtTheQuestionGoesBackToThePages)
 {
     Put({{"Vnconfig.dat", TwentySwitches()}, {"Startup.bbs", "SW16\r\n"}});
     PtyTerminal& term = Start(Options());
-    const std::string sw15 = support::OptionLine('A', "Switch 15", "Yes");
+    const std::string sw15 = support::OptionLine('A', "Switch 15", "Yes", true);
     support::RunSteps(term, {PageShows(1, 2),
                              {"\x1b[C", {{2, 5, support::OptionLine('A', "Switch 15", "No")}}},
                              {"a", {{2, 5, sw15}}},
@@ -184,7 +217,7 @@ TEST_F(BeyondTheOriginal, EscAtTheQuestionGoesBackToThePages)
                                        {2, 6, support::OptionLine('B', "Switch 16", "Yes")},
                                        {35, 21, "Instructions", 0x4E}, {2, 12, std::string(78, ' ')},
                                        {1, 16, "│" + std::string(78, ' ') + "│"}}},
-                             {"b", {{2, 6, support::OptionLine('B', "Switch 16", "No")}}},
+                             {"b", {{2, 6, support::OptionLine('B', "Switch 16", "No", true)}}},
                              support::EscToSaveQuestionListing({"A  p2  SW15  No -> Yes", "B  p2  SW16  Yes -> No"}),
                              {"y"}});
     EXPECT_TRUE(term.WaitForExit(support::RunTimeout).IsExitCode(0)) << term.Dump();

@@ -93,9 +93,10 @@ inline std::string Repeat(const std::string& text, int times)
 inline std::string FullRow(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
 
 // An option line as the page shows it from screen column 2 on.
-inline std::string OptionLine(char letter, const std::string& description, const std::string& value)
+inline std::string OptionLine(char letter, const std::string& description, const std::string& value,
+                              bool changed = false)
 {
-    std::string line = std::string(7, ' ') + letter + " - " + description;
+    std::string line = std::string(changed ? "     * " : "       ") + letter + " - " + description;
     if (description.size() < 50) line += std::string(50 - description.size(), ' ');
     return value.empty() ? line : line + "  " + value;
 }
@@ -190,11 +191,13 @@ inline Step FirstPage(const std::string& comport = "2", const std::string& modem
              {35, 21, "Instructions", 0x4E}}};
 }
 
-// Presses a letter and waits for the page to show that option's new value.
-inline Step Select(char letter, const std::string& description, const std::string& value)
+// Presses a letter and waits for the page to show that option's new value,
+// marked where it differs from what the file gave.
+inline Step Select(char letter, const std::string& description, const std::string& value, bool changed = true)
 {
     const int row = 5 + (letter - 'a');
-    return {std::string(1, letter), {{2, row, OptionLine(static_cast<char>(letter - 'a' + 'A'), description, value), 0x0F}}};
+    return {std::string(1, letter),
+            {{2, row, OptionLine(static_cast<char>(letter - 'a' + 'A'), description, value, changed), 0x0F}}};
 }
 
 // The page's line of a flipped MODEMINIT in the list of changes.

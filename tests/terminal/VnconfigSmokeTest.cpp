@@ -57,7 +57,8 @@ TEST_P(VnconfigOnTerminal, ShowsTheStandingScreenNowWithTheFileInViewAndTheKeysL
     EXPECT_EQ(ColumnOf(term, 24, "Press ESC"), 25);
     EXPECT_EQ(ColumnOf(term, 19, "Page 1/"), 70);
     EXPECT_EQ(term.RowTextTrimmed(2), "│" + std::string(29, ' ') + "Editing Startup.bbs" + std::string(30, ' ') + "│");
-    EXPECT_EQ(ColumnOf(term, 20, " ? Help  / Find "), 33);
+    // The legend gained U Undo: 24 columns, centred from column 29.
+    EXPECT_EQ(ColumnOf(term, 20, " ? Help  / Find  U Undo "), 29);
     int title = ColumnOf(term, 1, support::TitleText);
     ASSERT_GT(title, 1) << term.Dump();
     if (!GetParam().HasColour) return;
@@ -70,10 +71,10 @@ TEST_P(VnconfigOnTerminal, ShowsTheStandingScreenNowWithTheFileInViewAndTheKeysL
     const Expected cells[] = {
         {"title frame corner", 1, 1, 0x2E},
         {"title frame right side", 80, 2, 0x2E},
-        {"options frame bottom", 32, 20, 0x2E},
-        {"keys legend", 33, 20, 0x4E},
-        {"keys legend end", 48, 20, 0x4E},
-        {"options frame bottom after the legend", 49, 20, 0x2E},
+        {"options frame bottom", 28, 20, 0x2E},
+        {"keys legend", 29, 20, 0x4E},
+        {"keys legend end", 52, 20, 0x4E},
+        {"options frame bottom after the legend", 53, 20, 0x2E},
         {"instructions frame corner", 80, 25, 0x2E},
         {"title header", title, 1, 0x4E},
         {"options header", 34, 4, 0x4E},
