@@ -68,9 +68,7 @@ void RunSequence(Session& session, Ending& ending, const CommandLine& line) {
     // Held from before the file is read to the end of the save; a second
     // editor stops here, before anything is read or shown.
     edit::StartupFileEdit startupFile(std::move(settled.Startup));
-    if (const std::string notice = startupFile.UnlockedNotice(); !notice.empty()) {
-        ending.Err += "vnconfig: " + notice + '\n';
-    }
+    for (const std::string& notice : startupFile.UnlockedNotices()) ending.Err += "vnconfig: " + notice + '\n';
     screens::BuildMainScreen(session.Screens, ui);
     const std::string fileInView = screens::FileInViewLine(settled.Name, settled.Named, settled.How);
     screens::ShowFileInView(ui, fileInView);

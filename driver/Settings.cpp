@@ -242,9 +242,7 @@ void SetSettings(const std::vector<std::string>& words, Ending& ending) {
     // The editor's lock and save: a script and the screen never save over each other.
     edit::StartupFileEdit startupFile(lastWord ? NamedStartupFile(*lastWord, true)
                                                   : files::Resolve(DefaultStartupFileName, "edit"));
-    if (const std::string notice = startupFile.UnlockedNotice(); !notice.empty()) {
-        ending.Err += "vnconfig: " + notice + '\n';
-    }
+    for (const std::string& notice : startupFile.UnlockedNotices()) ending.Err += "vnconfig: " + notice + '\n';
     startupFile.Read(table);
     // A file mistaken for a startup file (a system file typed by mistake) would lose every line.
     if (startupFile.Lines().NoLineNamesAnOption()) {

@@ -63,9 +63,9 @@ public:
     std::string NotKeptNotice() const;
 
     const files::StartupLocation& Location() const { return location_; }
-    // A line for standard error when a directory of the edit may not be
-    // read, so that it is neither locked nor flushed; empty otherwise.
-    std::string UnlockedNotice() const;
+    // Lines for standard error on directories of the edit that may not be
+    // written (so are not locked) or not read (so are not flushed).
+    std::vector<std::string> UnlockedNotices() const;
 
 private:
     files::StartupLocation location_;

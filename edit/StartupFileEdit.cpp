@@ -12,13 +12,7 @@ StartupFileEdit::StartupFileEdit(files::Resolution startup) : location_(LocateSt
 
 void StartupFileEdit::Read(options::OptionTable& table) { linesNotKept_ = ReadStartupFile(table, location_, &read_); }
 
-std::string StartupFileEdit::UnlockedNotice() const {
-    if (lock_.Unreadable().empty()) {
-        return {};
-    }
-    return "the directory " + lock_.Unreadable() +
-           " may be written but not read: it is neither locked against a second editor nor flushed to disk";
-}
+std::vector<std::string> StartupFileEdit::UnlockedNotices() const { return lock_.Notices(); }
 
 std::optional<std::string> StartupFileEdit::Save(const options::OptionTable& table) {
     std::optional<std::string> backup = WriteStartupFile(table, location_);

@@ -62,6 +62,7 @@ EntryStatus FromStatx(const struct statx& status) {
     entry.Inode = status.stx_ino;
     entry.MountId = (status.stx_mask & STATX_MNT_ID) != 0 ? status.stx_mnt_id : 0;
     entry.Size = status.stx_size;
+    entry.Links = status.stx_nlink;
     entry.Owner = status.stx_uid;
     entry.Group = status.stx_gid;
     entry.Permissions = status.stx_mode & 07777u;

@@ -63,6 +63,7 @@ struct EntryStatus {
     unsigned long long Inode = 0;
     unsigned long long MountId = 0;  // 0 where the system does not tell
     unsigned long long Size = 0;
+    unsigned long long Links = 0;  // hard links to it
     unsigned Owner = 0;
     unsigned Group = 0;
     unsigned Permissions = 0;  // the low twelve mode bits

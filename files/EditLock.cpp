@@ -1,11 +1,16 @@
 #include "files/EditLock.h"
 
-#include <sys/file.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 
+#include "files/LinkTrust.h"
+#include "files/Places.h"
+#include "files/Resolution.h"
+#include "files/SystemCalls.h"
 #include "text/PrintableName.h"
 
 namespace files {
@@ -20,42 +25,148 @@ std::string Shown(const std::string& directory) {
     return ::getcwd(here, sizeof here) != nullptr ? text::PrintableName(here) : directory;
 }
 
+void AddTo(std::string& list, const std::string& shown) { list += (list.empty() ? "" : ", ") + shown; }
+
+[[noreturn]] void Halt(const FileResult& result) {
+    throw halt::IoHalt{result.ErrorNumber, places::LockTake, result.Detail};
+}
+
+FileResult Refusal(const std::string& shown, const std::string& reason) {
+    return {halt::AccessDenied, "Cannot lock " + shown + ": " + reason};
+}
+
+// The lock file of the directory, made where there is none; the directory's
+// shown name for the messages.
+Handle OpenLockFile(const Handle& directory, const EntryStatus& directoryStatus, const std::string& shown) {
+    const std::string where = shown + "/" + LockFileName;
+    Handle made(Retry([&] {
+        return ::openat(directory.Get(), LockFileName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                        0600);
+    }));
+    if (made.Valid()) {
+        // On the new descriptor only: an existing file is never chowned or chmodded.
+        if (::geteuid() == 0 &&
+            Retry([&] { return ::fchown(made.Get(), directoryStatus.Owner, directoryStatus.Group); }) != 0) {
+            Halt(SystemFailure(errno, FileStep::Create, "give the directory's owner to", where));
+        }
+        if (Retry([&] { return ::fchmod(made.Get(), LockFileMode(directoryStatus.Permissions)); }) != 0) {
+            Halt(SystemFailure(errno, FileStep::Create, "set the permissions of", where));
+        }
+        return made;
+    }
+    if (errno != EEXIST) {
+        Halt(SystemFailure(errno, FileStep::Create, "create", where));
+    }
+    // Looked at through a handle that opens nothing, then opened through that handle.
+    const Handle entry(Retry([&] { return ::openat(directory.Get(), LockFileName, O_PATH | O_NOFOLLOW | O_CLOEXEC); }));
+    const EntryStatus status = StatusOf(entry);
+    if (!entry.Valid() || status.Error != 0) {
+        Halt(SystemFailure(entry.Valid() ? status.Error : errno, FileStep::Open, "look at", where));
+    }
+    if (!MayUseLockFile(status, directoryStatus, ::geteuid())) {
+        Halt(Refusal(shown, text::PrintableName(LockFileName) +
+                                " there is not a plain lock file of this user, of root or of one who may change "
+                                "the directory; it is left as it is"));
+    }
+    Handle opened;
+    if (FileResult result = OpenRegularFile(entry, directory, LockFileName, O_RDWR | O_NONBLOCK, where, opened);
+        result.Failed()) {
+        Halt(result);
+    }
+    return opened;
+}
+
 }  // namespace
 
-void EditLock::Release() { descriptors_.clear(); }
+unsigned LockFileMode(unsigned directoryPermissions) {
+    return 0600u | ((directoryPermissions & 020u) != 0 ? 060u : 0u) | ((directoryPermissions & 002u) != 0 ? 006u : 0u);
+}
+
+bool MayUseLockFile(const EntryStatus& lockFile, const EntryStatus& directory, unsigned runningUser) {
+    if (!lockFile.Regular || lockFile.Links != 1) {
+        return false;
+    }
+    return lockFile.Owner == 0 || lockFile.Owner == runningUser ||
+           MayChangeDirectory(GatherDirectoryFacts(directory.Owner, directory.Group, directory.Permissions),
+                              lockFile.Owner);
+}
+
+void EditLock::Release() {
+    descriptors_.clear();
+    lockFiles_.clear();
+}
+
+std::vector<std::string> EditLock::Notices() const {
+    std::vector<std::string> notices;
+    if (!unwritable_.empty()) {
+        notices.push_back("the directory " + unwritable_ +
+                          " may not be written: it is not locked against a second editor");
+    }
+    if (!unreadable_.empty()) {
+        notices.push_back("the directory " + unreadable_ + " may be written but not read: it is not flushed to disk");
+    }
+    return notices;
+}
 
 void EditLock::Take(const std::vector<LockedDirectory>& directories) {
-    std::vector<EntryStatus> locked;
+    std::vector<EntryStatus> seen;
     for (const LockedDirectory& directory : directories) {
         if (directory.Directory == nullptr || !directory.Directory->Valid()) {
             continue;
         }
+        const std::string shown = Shown(directory.Shown);
         const EntryStatus status = StatusOf(*directory.Directory);
-        bool seen = false;
-        for (const EntryStatus& other : locked) {
-            seen = seen || other.SameEntry(status);
+        if (status.Error != 0) {
+            Release();
+            Halt(SystemFailure(status.Error, FileStep::Open, "look at", shown));
         }
-        if (seen) {
+        bool already = false;
+        for (const EntryStatus& other : seen) {
+            already = already || other.SameEntry(status);
+        }
+        if (already) {
             continue;
         }
-        locked.push_back(status);
-        Handle descriptor = OpenDirectoryForReading(*directory.Directory);
-        if (!descriptor.Valid()) {
-            unreadable_ += (unreadable_.empty() ? "" : ", ") + Shown(directory.Shown);
+        seen.push_back(status);
+        if (!CanList(*directory.Directory)) {
+            AddTo(unreadable_, shown);
+        }
+        // A save there fails as it would; without the right to write, no lock either.
+        if (::faccessat(directory.Directory->Get(), ".", W_OK, AT_EACCESS) != 0) {
+            AddTo(unwritable_, shown);
             continue;
         }
+        Handle lockFile;
+        try {
+            lockFile = OpenLockFile(*directory.Directory, status, shown);
+        } catch (...) {
+            Release();
+            throw;
+        }
+        const EntryStatus identity = StatusOf(lockFile);
+        bool held = false;
+        for (const EntryStatus& other : lockFiles_) {
+            held = held || other.SameEntry(identity);
+        }
+        if (held) {
+            continue;
+        }
+        struct flock whole {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
         int result = 0;
         do {
-            result = ::flock(descriptor.Get(), LOCK_EX | LOCK_NB);
+            result = ::fcntl(lockFile.Get(), F_OFD_SETLK, &whole);
         } while (result != 0 && errno == EINTR);
         if (result != 0) {
-            if (errno == EWOULDBLOCK) {
+            if (errno == EAGAIN || errno == EACCES) {
                 Release();
-                throw EditorBusy{Shown(directory.Shown)};
+                throw EditorBusy{shown};
             }
-            continue;
+            continue;  // no such locks on this file system
         }
-        descriptors_.push_back(std::move(descriptor));
+        descriptors_.push_back(std::move(lockFile));
+        lockFiles_.push_back(identity);
     }
 }
 

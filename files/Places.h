@@ -25,5 +25,7 @@ constexpr HaltPlace StartupLink{0x0005'0010};
 constexpr HaltPlace StartupIsCatalogue{0x0005'0020};
 constexpr HaltPlace StartupOpen{0x0005'0030};
 constexpr HaltPlace StartupRead{0x0005'0040};
+// One editor at a time
+constexpr HaltPlace LockTake{0x0006'0010};
 
 }  // namespace files::places

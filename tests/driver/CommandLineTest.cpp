@@ -81,7 +81,8 @@ protected:
         FileMap files;
         // Plain files only, those of directories under a path: board/Startup.bbs.
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(".")) {
-            if (!fs::is_regular_file(entry.symlink_status())) continue;
+            // The lock file a run leaves holds nothing.
+            if (!fs::is_regular_file(entry.symlink_status()) || entry.path().filename() == ".vnconfig-lock") continue;
             const std::string name = entry.path().lexically_relative(".").string();
             files[name] = ReadFile(name);
         }

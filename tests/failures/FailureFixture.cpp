@@ -69,6 +69,8 @@ FileTree ReadTree(const fs::path& root) {
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
         // Lexically: fs::relative would follow a symbolic link to its target.
         const std::string name = entry.path().lexically_relative(root).string();
+        // The lock file a run leaves holds nothing; the lock tests look at it by name.
+        if (entry.path().filename() == ".vnconfig-lock") continue;
         if (entry.is_symlink()) {
             tree[name] = "-> " + fs::read_symlink(entry.path()).string();
         } else if (entry.is_directory()) {

@@ -174,6 +174,7 @@ TEST_F(NameResolutionTest, ALinkPutWhereTheBoardsAccountMayChangeIsNotFollowed) 
     const auto commonBytes = [&] {
         std::vector<std::string> files;
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(common)) {
+            if (entry.path().filename() == ".vnconfig-lock") continue;
             const bool plain = entry.is_regular_file() && !entry.is_symlink();
             files.push_back(entry.path().string() + (plain ? "=" + ReadFile(entry.path()) : ""));
         }
@@ -306,7 +307,7 @@ TEST_F(NameResolutionTest, AFifoIsNeverOpened) {
     const auto names = [this] {
         std::vector<std::string> found;
         for (const fs::directory_entry& entry : fs::directory_iterator(Work())) {
-            found.push_back(entry.path().filename().string());
+            if (entry.path().filename() != ".vnconfig-lock") found.push_back(entry.path().filename().string());
         }
         std::sort(found.begin(), found.end());
         return found;
@@ -378,14 +379,21 @@ TEST_F(NameResolutionTest, ADirectoryThatMayBeWrittenButNotReadSavesEveryTime) {
             RunToTheEnd({"--set", "COMPORT=" + std::to_string(value)}, {"uid", std::to_string(Nobody)});
         EXPECT_TRUE(exit.IsExitCode(0)) << exit.Describe() << "\n" << Terminal().Dump();
         EXPECT_EQ(Stdout(), Updated);
-        EXPECT_NE(Terminal().AllOutput().find("may be written but not read"), std::string::npos) << Terminal().Dump();
+        EXPECT_NE(Terminal().AllOutput().find("vnconfig: the directory " + Work().string() +
+                                              " may be written but not read: it is not flushed to disk\r\n"),
+                  std::string::npos)
+            << Terminal().Dump();
+        // Locked like any other: the lock file is the account's.
+        struct stat lock {};
+        ASSERT_EQ(::lstat((Work() / ".vnconfig-lock").c_str(), &lock), 0);
+        EXPECT_EQ(lock.st_uid, Nobody);
         const std::string now = "COMPORT " + std::to_string(value) + "\r\n";
         EXPECT_EQ(ReadFile(Work() / "Startup.bbs"), now);
         EXPECT_EQ(ReadFile(Work() / "Startup.bak"), previous);
         previous = now;
     }
     fs::permissions(Work(), fs::perms(0755));
-    EXPECT_EQ(Files().size(), 4u) << "no backup besides Startup.bak, no leftover";
+    EXPECT_EQ(Files().size(), 4u) << "no backup besides Startup.bak, no leftover (the lock file aside)";
 }
 
 // No real startup file comes near 64 MiB; one beyond is refused at its open,

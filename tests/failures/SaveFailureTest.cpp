@@ -179,8 +179,8 @@ const SaveCase SaveCases[] = {
     // temporary file behind.
     {"DirectoryFull", false, Needs::PrivateMounts,
      [](Scene& s) {
-         // The root directory and the two files.
-         s.Steps = {"tmpfs", s.Work.string(), "size=1m,nr_inodes=3"};
+         // The root directory, the two files and the lock file.
+         s.Steps = {"tmpfs", s.Work.string(), "size=1m,nr_inodes=4"};
      },
      5, HaltLine(5, "0002:0030"), "Cannot create Startup.bbs: No space left on device", Unchanged},
     {"DiskFull", false, Needs::PrivateMounts, [](Scene& s) { FullDisk(s, "0"); }, 101,

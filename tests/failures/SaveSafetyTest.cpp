@@ -558,7 +558,7 @@ TEST_F(SaveSafetyTest, SavesWithoutHardLinksOrLocks) {
         {{"link,linkat:error=ENOSYS"}, true},
         {{"link,linkat:error=ENOSYS", "renameat2:error=EINVAL"}, true},
         {{"link,linkat:error=EPERM", "renameat2:error=ENOSYS"}, false},
-        {{"flock:error=ENOLCK"}, true},
+        {{"fcntl:error=ENOLCK:when=1"}, true},  // the first fcntl takes the lock
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Injections.back() + (c.OlderBackup ? "" : ", no older backup"));

@@ -203,7 +203,7 @@ TEST_P(NothingShown, LeavesTheTerminalUntouched)
         if (!strace) GTEST_SKIP() << "strace is not installed (scripts/install-deps.sh installs it)";
         const std::vector<std::string> traced = {
             *strace, "-qq", "-o", Io("strace.log").string(), "-e",
-            "inject=flock:signal=" + std::to_string(stop.SignalAtLock) + ":when=1", "--"};
+            "inject=fcntl:signal=" + std::to_string(stop.SignalAtLock) + ":when=1", "--"};
         options.Argv.insert(options.Argv.begin(), traced.begin(), traced.end());
         // The leak check would stop the traced program with ptrace at its end.
         const char* asan = std::getenv("ASAN_OPTIONS");

@@ -65,7 +65,8 @@ inline FileMap FilesUnder(const std::filesystem::path& dir)
 {
     FileMap files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
-        if (entry.is_directory()) continue;
+        // The lock file a run leaves holds nothing.
+        if (entry.is_directory() || entry.path().filename() == ".vnconfig-lock") continue;
         files[entry.path().lexically_relative(dir).generic_string()] = ReadFile(entry.path());
     }
     return files;
