@@ -55,8 +55,10 @@ const options::OptionEntry* NearMiss(const options::OptionTable& table, const st
     const std::string typed = text::UpperCaseText(*cp437);
     const options::OptionEntry* nearest = nullptr;
     std::size_t nearestDistance = MostLettersApart + 1;
-    for (const options::OptionEntry& entry : table.Entries) {
-        if (!options::KeywordReaches(table, entry)) continue;
+    const std::vector<bool> reached = options::KeywordsReach(table);
+    for (std::size_t i = 0; i < table.Entries.size(); ++i) {
+        const options::OptionEntry& entry = table.Entries[i];
+        if (!reached[i]) continue;
         const std::size_t distance = EditDistance(typed, entry.Name);
         if (distance < nearestDistance && distance < std::max(typed.size(), entry.Name.size())) {
             nearest = &entry;
@@ -185,6 +187,7 @@ void ListSettings(const std::vector<std::string>& words, Ending& ending) {
     std::vector<int> catalogueLines;
     edit::LoadOptionCatalogue(table, &catalogueLines);
     ReadSettings(table, startup, ending);
+    const std::vector<bool> reached = options::KeywordsReach(table);
     for (std::size_t i = 0; i < table.Entries.size(); ++i) {
         const options::OptionEntry& entry = table.Entries[i];
         if (options::KindOf(entry.Kind) != options::ValueKind::None && options::NameOutOfReach(entry.Name)) {
@@ -193,7 +196,7 @@ void ListSettings(const std::vector<std::string>& words, Ending& ending) {
                           ": a name that is empty or holds a NUL or = cannot be given back; not listed\n";
         }
         // Listing an entry no keyword reaches would set another when the list is given back.
-        if (!options::KeywordReaches(table, entry)) continue;
+        if (!reached[i]) continue;
         ending.Out += text::ShownCp437(entry.Name, ending.OutForm) + '=' + options::PlainValueText(entry) + '\n';
     }
 }
@@ -292,10 +295,11 @@ void DiffSettings(const std::vector<std::string>& words, Ending& ending) {
     options::LinesRead newRead;
     edit::ReadStartupFile(oldTable, oldName, &oldRead);
     edit::ReadStartupFile(newTable, newName, &newRead);
+    const std::vector<bool> reached = options::KeywordsReach(newTable);
     for (std::size_t i = 0; i < newTable.Entries.size(); ++i) {
         const options::OptionEntry& was = oldTable.Entries[i];
         const options::OptionEntry& is = newTable.Entries[i];
-        if (was.Value == is.Value || !options::KeywordReaches(newTable, is)) continue;
+        if (was.Value == is.Value || !reached[i]) continue;
         ending.Out += text::Cp437ToUtf8(is.Name) + "  " + options::PlainValueText(was) + " -> " +
                       options::PlainValueText(is) + '\n';
     }

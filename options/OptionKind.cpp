@@ -1,6 +1,9 @@
 #include "options/OptionKind.h"
 
+#include <algorithm>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 
 #include "text/Cp437.h"
 #include "text/Text.h"
@@ -137,6 +140,30 @@ bool NameOutOfReach(const std::string& name) {
 bool KeywordReaches(const OptionTable& table, const OptionEntry& entry) {
     return KindOf(entry.Kind) != ValueKind::None && !NameOutOfReach(entry.Name) &&
            FindByKeyword(table, text::Cp437ToUtf8(entry.Name)) == &entry;
+}
+
+std::vector<bool> KeywordsReach(const OptionTable& table) {
+    // The first switch or number option of each Name, which its keyword finds.
+    std::unordered_map<std::string_view, std::size_t> first;
+    first.reserve(table.Entries.size());
+    for (std::size_t i = 0; i < table.Entries.size(); ++i) {
+        const OptionEntry& entry = table.Entries[i];
+        if (KindOf(entry.Kind) != ValueKind::None) first.try_emplace(entry.Name, i);
+    }
+    std::vector<bool> reached(table.Entries.size(), false);
+    for (std::size_t i = 0; i < table.Entries.size(); ++i) {
+        const OptionEntry& entry = table.Entries[i];
+        if (KindOf(entry.Kind) == ValueKind::None || NameOutOfReach(entry.Name)) continue;
+        // The Name as a keyword typed for it is read, as FindByKeyword reads
+        // one; plain ASCII comes back from UTF-8 as it went.
+        const bool ascii = std::all_of(entry.Name.begin(), entry.Name.end(),
+                                       [](char c) { return c >= 0x20 && c < 0x7F; });
+        std::optional<std::string> cp437 = ascii ? entry.Name : text::Utf8ToCp437(text::Cp437ToUtf8(entry.Name));
+        if (!cp437 || cp437->empty()) continue;
+        const auto found = first.find(text::UpperCaseText(*cp437));
+        reached[i] = found != first.end() && found->second == i;
+    }
+    return reached;
 }
 
 }  // namespace options

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "options/OptionTable.h"
 
@@ -64,6 +65,9 @@ bool NameOutOfReach(const std::string& name);
 // Whether a keyword names this entry: a later option of an earlier one's Name
 // is out of reach of every keyword, as of every line of the startup file.
 bool KeywordReaches(const OptionTable& table, const OptionEntry& entry);
+
+// KeywordReaches for every entry at once, in one pass over the table.
+std::vector<bool> KeywordsReach(const OptionTable& table);
 
 // A switch flips between on and off; other entries stay as they are.
 void ToggleSwitch(OptionEntry& entry);

@@ -80,4 +80,22 @@ TEST(OptionKind, OtherCharactersHaveNoValueToSetShowOrWrite) {
     }
 }
 
+// The pass over the whole table agrees with the one entry's check: a later
+// entry of an earlier switch's or number's Name is out of reach, an earlier
+// entry of no value takes nothing, nor does a name a keyword cannot give.
+TEST(OptionKind, KeywordsReachAgreesWithKeywordReaches) {
+    options::OptionTable table;
+    table.Entries = {{"COMPORT", "", '#', 0}, {"INFO", "", 'X', 0},   {"INFO", "", 'Y', 1},
+                     {"COMPORT", "", 'N', 0}, {"A=B", "", 'Y', 1},    {"", "", 'N', 0},
+                     {"lower", "", 'N', 0},   {"LOWER", "", 'N', 0},  {std::string("N\0L", 3), "", 'N', 0},
+                     {"\x81X", "", 'N', 0},  {"\x9AX", "", 'N', 0}};
+    const std::vector<bool> reached = options::KeywordsReach(table);
+    const std::vector<bool> expected = {true, false, true, false, false, false, false, true, false, false, true};
+    EXPECT_EQ(reached, expected);
+    for (std::size_t i = 0; i < table.Entries.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(reached[i], options::KeywordReaches(table, table.Entries[i]));
+    }
+}
+
 }  // namespace
