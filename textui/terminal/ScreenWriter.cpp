@@ -115,6 +115,32 @@ void ScreenWriter::MoveTo(std::string& out, const Screen& screen, int row, int c
     }
 }
 
+// Without bce an erase takes the terminal's own colours, which only the pen
+// of attributes off shows; with it, only the colours: no mode.
+bool ScreenWriter::ErasesTo(std::uint8_t attr) const {
+    const Pen& pen = PenOf(attr);
+    return pen == Pen{} || (caps_.BackgroundErase && pen.Background >= 0 && !pen.Bold && !pen.Blink && !pen.Reverse);
+}
+
+// Whether a clear in the commonest blank's colours leaves fewer cells to draw
+// than the cells that changed, as when every window goes.
+bool ScreenWriter::ClearLeavesLess(const Screen& screen, int shownRows) const {
+    const std::optional<std::uint8_t> ground = CommonestBlank(screen, shownRows);
+    if (!ground || !ErasesTo(*ground)) return false;
+    const Cell blank{' ', *ground};
+    int changed = 0;
+    int unlikeBlank = 0;
+    for (int row = 1; row <= shownRows; ++row) {
+        const Cell* now = &screen.At(1, row);
+        const Cell* before = &shown_.At(1, row);
+        for (int column = 0; column < ScreenColumns; ++column) {
+            changed += now[column] != before[column] ? 1 : 0;
+            unlikeBlank += now[column] != blank ? 1 : 0;
+        }
+    }
+    return unlikeBlank < changed;
+}
+
 // Everything from a cleared terminal. True when the clear left every cell
 // blank in the commonest blank's colours, so that only the rest need drawing.
 bool ScreenWriter::StartFrame(std::string& out, const Screen& screen, int shownRows) {
@@ -127,12 +153,7 @@ bool ScreenWriter::StartFrame(std::string& out, const Screen& screen, int shownR
         lineDrawing_.reset();
     }
     groundAttr_ = CommonestBlank(screen, shownRows);
-    // Without bce an erase takes the terminal's own colours, which only the
-    // pen of attributes off shows; with it, only the colours: no mode.
-    const auto erasesTo = [this](const Pen& pen) {
-        return pen == Pen{} || (caps_.BackgroundErase && pen.Background >= 0 && !pen.Bold && !pen.Blink && !pen.Reverse);
-    };
-    const bool clearsToGround = groundAttr_ && erasesTo(PenOf(*groundAttr_));
+    const bool clearsToGround = groundAttr_ && ErasesTo(*groundAttr_);
     if (clearsToGround) SetPen(out, *groundAttr_);
     out += caps_.ClearScreen;
     row_ = 0;
@@ -147,19 +168,20 @@ std::string ScreenWriter::Update(const Screen& screen) {
     out.reserve(valid_ ? 256 : 4096);
     // A terminal of 24 rows shows all but the last, which holds only a frame.
     const int shownRows = std::min(ScreenRows, rows_);
-    std::uint32_t candidates = screen.ChangedRows;
-    const bool whole = !valid_;
+    const std::uint32_t shownMask = shownRows >= ScreenRows ? AllRows : RowBit(shownRows + 1) - 1;
+    std::uint32_t differing = valid_ ? DifferingRows(screen, shown_, screen.ChangedRows, shownRows) : 0;
+    // A screen that changed in every row may be drawn best from a clear.
+    const bool whole = !valid_ || (differing == shownMask && ClearLeavesLess(screen, shownRows));
     if (whole) {
         if (StartFrame(out, screen, shownRows)) {
-            candidates = AllRows;
+            differing = DifferingRows(screen, shown_, AllRows, shownRows);
         } else {
             for (int row = 0; row < shownRows; ++row) {
                 for (int column = 0; column < ScreenColumns; ++column) DrawCell(out, screen, row, column);
             }
-            candidates = 0;
+            differing = 0;
         }
     }
-    const std::uint32_t differing = DifferingRows(screen, shown_, candidates, shownRows);
     for (int row = 0; row < shownRows; ++row) {
         if ((differing & RowBit(row + 1)) == 0) continue;
         const Cell* now = &screen.At(1, row + 1);

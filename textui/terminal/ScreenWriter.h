@@ -60,6 +60,8 @@ private:
     void DrawCell(std::string& out, const Screen& screen, int row, int column);
     void SetLineDrawing(std::string& out, bool on);
     bool CanRewrite(const Screen& screen, int row, int from, int to) const;
+    bool ErasesTo(std::uint8_t attr) const;
+    bool ClearLeavesLess(const Screen& screen, int shownRows) const;
     bool StartFrame(std::string& out, const Screen& screen, int shownRows);
 
     TerminalCaps caps_;

@@ -168,6 +168,36 @@ TEST(ScreenWriter, MovesByTheCheapestWay) {
     }
 }
 
+// Where every row changed, a clear is taken when it leaves fewer cells to draw.
+TEST(ScreenWriter, EveryRowChangedIsDrawnFromAClearWhereThatLeavesLess) {
+    Screen busy = BlankScreen();
+    for (int row = 1; row <= 25; ++row) Put(busy, 1, row, std::string(80, 'x'), 0x2E);
+    busy.CursorColumn = 1;
+    busy.CursorRow = 1;
+    Screen oneEach = busy;
+    for (int row = 1; row <= 25; ++row) oneEach.At(40, row).Char = 'y';
+    const struct {
+        const char* Name;
+        const Screen& Before;
+        const Screen& After;
+        bool Cleared;
+    } rows[] = {
+        {"every window gone", busy, BlankScreen(), true},
+        {"one cell in every row", busy, oneEach, false},
+        {"a page of windows over a blank screen", BlankScreen(), busy, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        ScreenWriter writer(AnsiCaps(256, OutputCharset::Utf8));
+        writer.SetTerminalSize(80, 25);
+        writer.Update(row.Before);
+        const std::string out = writer.Update(row.After);
+        EXPECT_EQ(out.find("\x1B[2J") != std::string::npos, row.Cleared) << out.substr(0, 40);
+        if (row.Cleared) EXPECT_EQ(out, "\x1B(B\x1B[m\x1B[97;40m\x1B[H\x1B[2J");
+        EXPECT_EQ(writer.Update(row.After), "");
+    }
+}
+
 TEST(ScreenWriter, AttributesChangeOnlyWhereTheyDiffer) {
     const Screen before = BlankScreen();
     ScreenWriter writer = WriterShowing(before);
