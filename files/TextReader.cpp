@@ -55,8 +55,8 @@ FileResult TextReader::Open(const Resolution& found, const std::string& shownNam
     }
     limit_ = limit;
     readSoFar_ = 0;
-    buffer_.resize(ReadChunk);
-    data_ = buffer_.data();
+    if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(ReadChunk);
+    data_ = buffer_.get();
     position_ = filled_ = 0;
     ForgetStops();
     ended_ = false;
@@ -82,7 +82,7 @@ bool TextReader::Fill() {
     if (ended_ || !descriptor_.Valid()) {
         return false;
     }
-    const ssize_t count = Retry([&] { return ::read(descriptor_.Get(), buffer_.data(), buffer_.size()); });
+    const ssize_t count = Retry([&] { return ::read(descriptor_.Get(), buffer_.get(), ReadChunk); });
     if (count <= 0) {
         if (count < 0) {
             failure_ = SystemFailure(errno, FileStep::Read, "read", name_);
@@ -127,17 +127,20 @@ bool TextReader::ReadLine(std::string& line) {
 }
 
 bool TextReader::ReadLine(std::string_view& text, std::string& line) {
-    if (descriptor_.Valid()) {
-        const bool read = ReadLine(line);
-        text = line;
-        return read;
-    }
     if (!Fill() || data_[position_] == CtrlZ) {
         ended_ = true;
         return false;
     }
     const char* begin = data_ + position_;
     const char* stop = NextStop();
+    if (descriptor_.Valid() && (stop == data_ + filled_ || stop + 1 == data_ + filled_)) {
+        // The line, or its CR LF, runs on into the next chunk of the file.
+        const bool read = ReadLine(line);
+        text = line;
+        return read;
+    }
+    // A line that ends before the last byte of what is in memory is read
+    // where it stands: taking its end reads nothing more.
     text = std::string_view(begin, std::min(static_cast<std::size_t>(stop - begin), MaxLineLength));
     position_ += static_cast<std::size_t>(stop - begin);
     // The end of the bytes closes the last line; nothing after it can fail.

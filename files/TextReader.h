@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,7 +68,7 @@ private:
 
     Handle descriptor_;
     std::string name_;
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> buffer_;  // ReadChunk bytes, left unset: every read fills what it gives
     const char* data_ = nullptr;  // buffer_, or the bytes in memory
     std::size_t position_ = 0;
     std::size_t filled_ = 0;

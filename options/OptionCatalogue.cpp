@@ -24,6 +24,8 @@ const char* CommaIn(const char* from, const char* end) {
 // Fills entries from the front, taking over what they hold: the strings of
 // entries read before keep their storage, and what is left over goes.
 void ReadEntries(LineSource& reader, std::vector<OptionEntry>& entries, std::vector<int>* lineNumbers) {
+    // Room for the most there may be, so that no entry is moved as the table grows.
+    entries.reserve(static_cast<std::size_t>(OptionSlots));
     std::size_t count = 0;
     int lineNumber = 0;
     std::string held;  // a file's line; bytes in memory are read where they are
