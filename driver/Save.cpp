@@ -71,7 +71,10 @@ SavedFile SaveEditedStartupFile(const options::OptionTable& table, edit::Startup
                                      " renamed to startup.bak");
     }
     saved.ClosingLines.push_back("Startup file UPDATED!");
-    if (const std::string notice = startupFile.NotKeptNotice(); !notice.empty()) saved.Notice = "vnconfig: " + notice;
+    for (const std::string& notice : {startupFile.NotCheckedNotice(), startupFile.NotKeptNotice()}) {
+        if (notice.empty()) continue;
+        saved.Notice += (saved.Notice.empty() ? "vnconfig: " : "\nvnconfig: ") + notice;
+    }
     return saved;
 }
 

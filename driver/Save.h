@@ -14,7 +14,9 @@ namespace driver {
 
 struct SavedFile {
     std::vector<std::string> ClosingLines;
-    std::string Notice;  // the lines not kept as written, for standard error; empty when none
+    // For standard error: a file that could not be checked once in place, and
+    // the lines not kept as written; whole lines but the last line end, empty when none.
+    std::string Notice;
     int EndSignal = 0;   // an end signal that came during the save and that no handler took
 };
 

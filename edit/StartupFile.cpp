@@ -63,8 +63,9 @@ int ReadStartupBytes(options::OptionTable& table, const options::StartupNameInde
     return options::ReadStartupLines(table, index, reader);
 }
 
-std::optional<std::string> WriteStartupFile(const options::OptionTable& table, const files::StartupLocation& location) {
-    return files::ReplaceStartupFileBytes(location, options::StartupFileBytes(table));
+std::optional<std::string> WriteStartupFile(const options::OptionTable& table, const files::StartupLocation& location,
+                                            std::string* notChecked) {
+    return files::ReplaceStartupFileBytes(location, options::StartupFileBytes(table), notChecked);
 }
 
 }  // namespace edit

@@ -43,7 +43,9 @@ int ReadStartupBytes(options::OptionTable& table, const options::StartupNameInde
 // settings (files::SaveStartupFile). Throws halt::IoHalt on any failure.
 // Returns the backup's name when an old startup file was kept as the
 // backup, nothing when there was none to keep.
-std::optional<std::string> WriteStartupFile(const options::OptionTable& table, const files::StartupLocation& location);
+// notChecked as files::ReplaceStartupFileBytes takes it.
+std::optional<std::string> WriteStartupFile(const options::OptionTable& table, const files::StartupLocation& location,
+                                            std::string* notChecked = nullptr);
 
 // One edit of a startup file, from before it is read to the end of its save,
 // with the lock that keeps a second editor away the whole time.
@@ -61,6 +63,9 @@ public:
     std::optional<std::string> Save(const options::OptionTable& table);
     // Empty when every line of the old file was kept.
     std::string NotKeptNotice() const;
+    // After a save whose file could not be checked once in place, the line
+    // for standard error that says so; empty otherwise.
+    std::string NotCheckedNotice() const;
 
     const files::StartupLocation& Location() const { return location_; }
     // Lines for standard error on directories of the edit that may not be
@@ -71,6 +76,7 @@ private:
     files::StartupLocation location_;
     files::EditLock lock_;
     int linesNotKept_ = 0;
+    std::string notChecked_;  // why the last save's file could not be checked
     options::LinesRead read_;
     std::string backupName_ = files::BackupRenameName;  // as the save kept it
 };

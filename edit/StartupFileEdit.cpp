@@ -1,6 +1,7 @@
 #include <utility>
 
 #include "edit/StartupFile.h"
+#include "text/PrintableName.h"
 
 namespace edit {
 
@@ -15,11 +16,19 @@ void StartupFileEdit::Read(options::OptionTable& table) { linesNotKept_ = ReadSt
 std::vector<std::string> StartupFileEdit::UnlockedNotices() const { return lock_.Notices(); }
 
 std::optional<std::string> StartupFileEdit::Save(const options::OptionTable& table) {
-    std::optional<std::string> backup = WriteStartupFile(table, location_);
+    notChecked_.clear();
+    std::optional<std::string> backup = WriteStartupFile(table, location_, &notChecked_);
     if (backup) {
         backupName_ = *backup;
     }
     return backup;
+}
+
+std::string StartupFileEdit::NotCheckedNotice() const {
+    if (notChecked_.empty()) {
+        return {};
+    }
+    return text::PrintableName(location_.Name) + " could not be checked after the save: " + notChecked_;
 }
 
 std::string StartupFileEdit::NotKeptNotice() const {

@@ -133,7 +133,10 @@ bool OnReadOnlyFileSystem(const Handle& handle) {
 }
 
 bool MayWrite(const Handle& directory, const std::string& name) {
-    const EntryStatus status = StatusAt(directory.Get(), name);
+    return MayWrite(directory, name, StatusAt(directory.Get(), name));
+}
+
+bool MayWrite(const Handle& directory, const std::string& name, const EntryStatus& status) {
     return status.Regular && !status.ReadOnly() && !status.Unchangeable &&
            ::faccessat(directory.Get(), name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
 }

@@ -89,6 +89,8 @@ bool OnReadOnlyFileSystem(const Handle& handle);
 // True when this user may open that regular file for writing: permission,
 // no read-only file system, no immutable flag, and a write bit set.
 bool MayWrite(const Handle& directory, const std::string& name);
+// The same for the entry's status looked at already.
+bool MayWrite(const Handle& directory, const std::string& name, const EntryStatus& status);
 
 // An O_RDONLY descriptor of the directory a handle stands for: what listing,
 // flushing and locking need, which an O_PATH handle serves for none of them.

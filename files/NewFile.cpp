@@ -206,11 +206,17 @@ FileResult NewFile::Commit(const std::string& entry, const EntryStatus* expected
     const auto taken = [&] { return Denied("save", shownName_, "somebody else's file took its name during the save"); };
     // Our file, not one put in its place under its name.
     const EntryStatus ours = StatusAt(directory_, name_);
+    if (ours.Error != 0) {
+        return SystemFailure(ours.Error, FileStep::Rename, "save", shownName_);
+    }
     if (!ours.Regular || !ours.SameEntry(identity_)) {
         return taken();
     }
     if (expected != nullptr) {
         const EntryStatus now = StatusAt(directory_, entry);
+        if (now.Error != 0) {
+            return SystemFailure(now.Error, FileStep::Rename, "save", shownName_);
+        }
         if (!now.SameEntry(*expected) || now.Link) {
             return taken();
         }
@@ -221,7 +227,9 @@ FileResult NewFile::Commit(const std::string& entry, const EntryStatus* expected
         return error == EEXIST ? taken() : SystemFailure(error, FileStep::Rename, "save", shownName_);
     }
     name_.clear();
-    if (!StatusAt(directory_, entry).SameEntry(ours)) {
+    const EntryStatus placed = StatusAt(directory_, entry);
+    uncheckedError_ = placed.Error;
+    if (placed.Error == 0 && !placed.SameEntry(ours)) {
         return taken();
     }
     return {};

@@ -47,7 +47,11 @@ public:
     // there, once it is checked to be still that one, or, with no entry
     // expected, only where the name is free. A name that somebody else took
     // is access denied (5); nothing is written through it or replaced.
+    // A status that cannot be had before the rename is that error; after
+    // it the file is in place, and UncheckedError() gives the error.
     FileResult Commit(const std::string& entry, const EntryStatus* expected);
+    // The errno of the check after the rename that could not be made; 0 when it was.
+    int UncheckedError() const { return uncheckedError_; }
     // The closed file stays, under its name; the caller takes it over.
     void Keep() { name_.clear(); }
 
@@ -62,6 +66,7 @@ private:
     std::string name_;  // empty while unnamed
     bool unnamed_ = false;
     bool linksUnsupported_ = false;
+    int uncheckedError_ = 0;
 };
 
 // Writes bytes as a new file in the directory, whole and flushed, with the

@@ -146,6 +146,18 @@ Resolution Resolve(const std::string& name, std::string_view verb) {
         }
     };
 
+    // A status that cannot be had (an I/O error) is that error, never a guess.
+    const auto cannotLook = [&](int error) {
+        found.StatusError = found.UnreachableError = error;
+        found.Unreachable = {DosErrorNumber(error, FileStep::Open), SystemFailure(error, FileStep::Open, "look at", name).Detail};
+    };
+    const auto statusOf = [](const Handle& handle, int& error) {
+        EntryStatus status = StatusOf(handle);
+        error = status.Error;
+        return status;
+    };
+    int error = 0;
+
     if (!directory.Valid()) {
         unreachable(errno, false);
         return found;
@@ -174,14 +186,23 @@ Resolution Resolve(const std::string& name, std::string_view verb) {
                 found.Path += "/" + *rest;
             }
             if (last) {
-                found.DirectoryStatus = StatusOf(directory);
+                int statusError = 0;
+                found.DirectoryStatus = statusOf(directory, statusError);
+                if (statusError != 0) {
+                    cannotLook(statusError);
+                    return found;
+                }
                 found.Directory = std::move(directory);
                 found.Entry = component;
             }
             unreachable(error, last);
             return found;
         }
-        const EntryStatus status = StatusOf(handle);
+        const EntryStatus status = statusOf(handle, error);
+        if (error != 0) {
+            cannotLook(error);
+            return found;
+        }
         if (status.Link) {
             if (++linksFollowed > MaxLinksFollowed) {
                 found.Refused = {halt::PathNotFound, "Cannot " + std::string(verb) + " " + shown + ": too many symbolic links"};
@@ -189,7 +210,11 @@ Resolution Resolve(const std::string& name, std::string_view verb) {
             }
             const std::string target = ReadLink(handle);
             // A directory that cannot be looked at is taken as one anybody may change.
-            const EntryStatus holder = StatusOf(directory);
+            const EntryStatus holder = statusOf(directory, error);
+            if (error != 0) {
+                cannotLook(error);
+                return found;
+            }
             links.push_back({holder.Present ? GatherDirectoryFacts(holder.Owner, holder.Group, holder.Permissions,
                                                                    HasExtendedAcl(directory.Get()))
                                             : DirectoryFacts{0, 0, 0777, {}, false},
@@ -202,7 +227,12 @@ Resolution Resolve(const std::string& name, std::string_view verb) {
             PushComponents(pending, target);
             if (pending.size() == links.back().RestCount) {
                 // A link to "." or "/": it leads to the directory itself.
-                if (!judge(StatusOf(directory))) {
+                const EntryStatus itself = statusOf(directory, error);
+                if (error != 0) {
+                    cannotLook(error);
+                    return found;
+                }
+                if (!judge(itself)) {
                     return found;
                 }
                 if (pending.empty()) {
@@ -216,7 +246,11 @@ Resolution Resolve(const std::string& name, std::string_view verb) {
             return found;
         }
         if (last) {
-            found.DirectoryStatus = StatusOf(directory);
+            found.DirectoryStatus = statusOf(directory, error);
+            if (error != 0) {
+                cannotLook(error);
+                return found;
+            }
             found.Directory = std::move(directory);
             found.Entry = component;
             found.File = std::move(handle);

@@ -27,6 +27,9 @@ struct Resolution {
     // a directory that may not be searched, ...); 0 when it was.
     FileResult Unreachable;
     int UnreachableError = 0;  // its errno
+    // The errno of a status call on the way that failed (an I/O error, say);
+    // then Unreachable says so and nothing else is known.
+    int StatusError = 0;
 
     bool Found() const { return File.Valid(); }
     bool Missing() const {

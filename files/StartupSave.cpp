@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <system_error>
 
 #include "files/NewFile.h"
 #include "files/Places.h"
@@ -83,7 +84,11 @@ std::string MakeNewBackup(const BackupSteps& steps, std::optional<TemporaryName>
             0) {
             made.emplace(here, std::move(name));
             // The file looked at before, not one put in its place since.
-            if (!StatusAt(here, made->Name()).SameEntry(steps.Old)) {
+            const EntryStatus second = StatusAt(here, made->Name());
+            if (second.Error != 0) {
+                CheckFileStep(SystemFailure(second.Error, FileStep::Rename, "rename", renaming), places::BackupRename);
+            }
+            if (!second.SameEntry(steps.Old)) {
                 CheckFileStep(Denied("rename", renaming, TakenDuringTheSave), places::BackupRename);
             }
             return made->Name();
@@ -124,9 +129,11 @@ void MakeBackup(const BackupSteps& steps) {
     };
     if (exchange() == 0) {
         // What came out must be the backup looked at before.
-        if (!StatusAt(here, temporary).SameEntry(steps.OldBackup)) {
+        if (const EntryStatus out = StatusAt(here, temporary); !out.SameEntry(steps.OldBackup)) {
             exchange();
-            CheckFileStep(Denied("rename", renaming, BackupTakenDuringTheSave), places::BackupRename);
+            CheckFileStep(out.Error != 0 ? SystemFailure(out.Error, FileStep::Rename, "rename", renaming)
+                                         : Denied("rename", renaming, BackupTakenDuringTheSave),
+                          places::BackupRename);
         }
         if (Retry([&] { return ::unlinkat(here, temporary.c_str(), 0); }) != 0) {
             const int error = errno;
@@ -142,8 +149,10 @@ void MakeBackup(const BackupSteps& steps) {
         CheckFileStep(SystemFailure(error, FileStep::Rename, "rename", renaming), places::BackupRename);
     }
     // No exchange on this file system: a plain rename over the backup looked at before.
-    if (!StatusAt(here, steps.BackupName).SameEntry(steps.OldBackup)) {
-        CheckFileStep(Denied("rename", renaming, BackupTakenDuringTheSave), places::BackupRename);
+    if (const EntryStatus now = StatusAt(here, steps.BackupName); !now.SameEntry(steps.OldBackup)) {
+        CheckFileStep(now.Error != 0 ? SystemFailure(now.Error, FileStep::Rename, "rename", renaming)
+                                     : Denied("rename", renaming, BackupTakenDuringTheSave),
+                      places::BackupRename);
     }
     if (Retry([&] { return ::renameat(here, temporary.c_str(), here, name); }) != 0) {
         CheckFileStep(SystemFailure(errno, FileStep::Rename, "rename", renaming), places::BackupRename);
@@ -159,14 +168,21 @@ void FlushDirectory(const Handle& directory, const std::string& shownName) {
     }
     // Some file systems cannot sync a directory; there is nothing more to do there.
     if (Retry([&] { return ::fsync(descriptor.Get()); }) != 0 && errno != EINVAL) {
-        CheckFileStep(SystemFailure(errno, FileStep::Flush, "flush directory", shownName), places::DirectoryFlush);
+        FileResult failed = SystemFailure(errno, FileStep::Flush, "flush directory", shownName);
+        failed.Detail += "; the new settings are in place but not known to be on disk";
+        CheckFileStep(failed, places::DirectoryFlush);
     }
 }
 
 }  // namespace
 
 std::string FindBackupName(const Handle& here, bool listable) {
-    if (StatusAt(here.Get(), BackupExistenceName).Present) {
+    const EntryStatus exact = StatusAt(here.Get(), BackupExistenceName);
+    if (exact.Error != 0) {
+        CheckFileStep(SystemFailure(exact.Error, FileStep::Rename, "look at", BackupExistenceName),
+                      places::StartupCreate);
+    }
+    if (exact.Present) {
         return BackupExistenceName;
     }
     if (listable) {
@@ -175,11 +191,16 @@ std::string FindBackupName(const Handle& here, bool listable) {
     return BackupRenameName;
 }
 
-std::optional<std::string> ReplaceStartupFileBytes(const StartupLocation& location, std::string_view bytes) {
+std::optional<std::string> ReplaceStartupFileBytes(const StartupLocation& location, std::string_view bytes,
+                                                   std::string* notChecked) {
     const Resolution& startup = location.Startup;
     const std::string replaced = location.Replaced();
     // Right before the first change: the name must still lead where it led.
-    if (!Resolve(location.Name, "edit").SameAs(startup)) {
+    const Resolution again = Resolve(location.Name, "edit");
+    if (again.StatusError != 0) {
+        CheckFileStep(again.Unreachable, places::StartupCreate);
+    }
+    if (!again.SameAs(startup)) {
         CheckFileStep(Denied("save", location.Name,
                              "the way to it changed since it was read (a directory or link on it was moved or "
                              "replaced); nothing was written"),
@@ -192,6 +213,9 @@ std::optional<std::string> ReplaceStartupFileBytes(const StartupLocation& locati
     const Handle& directory = startup.Directory;
     const Handle& here = location.Here;
     const EntryStatus old = StatusAt(directory.Get(), startup.Entry);
+    if (old.Error != 0) {
+        CheckFileStep(SystemFailure(old.Error, FileStep::Rename, "look at the files of", replaced), places::StartupCreate);
+    }
     if (old.Present != startup.Found() || (old.Present && !old.SameEntry(startup.Status))) {
         CheckFileStep(Denied("save", replaced, TakenDuringTheSave), places::StartupCreate);
     }
@@ -207,7 +231,7 @@ std::optional<std::string> ReplaceStartupFileBytes(const StartupLocation& locati
     for (const EntryStatus* status : {&old, &hereStatus, &directoryStatus, &backup}) {
         if (status->Error != 0) {
             CheckFileStep(SystemFailure(status->Error, FileStep::Rename, "look at the files of", replaced),
-                          status == &old ? places::StartupCreate : places::BackupRename);
+                          places::StartupCreate);
         }
     }
     facts.OldPresent = old.Present;
@@ -220,7 +244,7 @@ std::optional<std::string> ReplaceStartupFileBytes(const StartupLocation& locati
         facts.OldUnchangeable = old.Unchangeable;
         facts.BackupPresent = backup.Present;
         facts.BackupIsOld = backup.Regular && backup.SameEntry(old);
-        facts.BackupWritable = backup.Regular && MayWrite(here, facts.BackupName);
+        facts.BackupWritable = backup.Regular && MayWrite(here, facts.BackupName, backup);
         facts.BackupTwice = listable && backup.Present &&
                             FindIgnoringCase(here, facts.BackupName, facts.BackupName).has_value();
         facts.BackupUnchangeable = backup.Unchangeable;
@@ -246,6 +270,9 @@ std::optional<std::string> ReplaceStartupFileBytes(const StartupLocation& locati
         MakeBackup({location, old, replaced, facts.BackupName, backup, plan});
     }
     CheckFileStep(file.Commit(startup.Entry, plan.KeepOld ? &old : nullptr), places::StartupInPlace);
+    if (file.UncheckedError() != 0 && notChecked != nullptr) {
+        *notChecked = std::error_code(file.UncheckedError(), std::generic_category()).message();
+    }
 
     // The new file's entry, and the backup's in the current directory.
     FlushDirectory(directory, location.ReplacedDirectory());

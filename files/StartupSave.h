@@ -23,7 +23,10 @@ std::string FindBackupName(const Handle& here, bool listable);
 // new backup is made under a name of its own and takes the place of an
 // older one only once it is complete. Throws halt::IoHalt on any failure. Returns
 // the backup's name when an old startup file was kept as the backup: an
-// older backup's, in the letters it was found in, or BackupRenameName.
-std::optional<std::string> ReplaceStartupFileBytes(const StartupLocation& location, std::string_view bytes);
+// older backup's, in the letters it was found in, or BackupRenameName. A
+// check after the new file is in place that cannot be made is no halt: the
+// settings are saved, and notChecked gets the system's reason.
+std::optional<std::string> ReplaceStartupFileBytes(const StartupLocation& location, std::string_view bytes,
+                                                   std::string* notChecked = nullptr);
 
 }  // namespace files

@@ -687,3 +687,56 @@ TEST_F(FailureTest, KeepsTheOwnerGroupAndModeOfTheOldFile) {
 
 }  // namespace
 }  // namespace failures
+
+namespace failures {
+namespace {
+
+// Every status call of a --set, failed with EIO one at a time: the run ends
+// 0 exactly when the new settings are in the file, and never with 75, which
+// says only that another run holds the lock. Once the new file is in place a
+// check that cannot be made is said on standard error, and the run ends 0.
+TEST_F(SaveSafetyTest, AFailedStatusCallIsReportedAsWhatHappened) {
+    const std::vector<std::string> arguments = {"--set", "FIFO=No"};
+    const std::set<std::string> statusCalls = {"statx", "fstat", "newfstatat", "lstat", "stat"};
+    PutFiles();
+    ASSERT_TRUE(Start(Traced({}, arguments)).WaitForExit().IsExitCode(0)) << Terminal().Dump();
+    std::map<std::string, int> seen;
+    for (const std::string& line : LinesOf(ReadFile(Log()))) {
+        if (statusCalls.count(NameOfCall(line))) ++seen[NameOfCall(line)];
+    }
+    ASSERT_GT(seen["statx"], 10) << ReadFile(Log());
+
+    int expected = 0;
+    std::vector<std::string> injected;  // the calls failed, each seen failed in its run's log
+    for (const auto& [name, count] : seen) {
+        expected += count;
+        for (int occurrence = 1; occurrence <= count; ++occurrence) {
+            const std::string call = name + " " + std::to_string(occurrence);
+            SCOPED_TRACE(call);
+            PutFiles();
+            fs::remove(Log());
+            support::PtyTerminal& term =
+                Start(Traced({name + ":error=EIO:when=" + std::to_string(occurrence)}, arguments));
+            const support::ExitStatus exit = term.WaitForExit();
+            if (ReadFile(Log()).find("(INJECTED)") != std::string::npos) injected.push_back(call);
+            const bool saved = ReadFile(Work() / "Startup.bbs") == NewStartup;
+            EXPECT_EQ(exit.IsExitCode(0), saved) << exit.Describe() << "\n" << term.Dump();
+            EXPECT_FALSE(exit.IsExitCode(75)) << term.Dump();
+            EXPECT_EQ(term.AllOutput().find("somebody else's file"), std::string::npos) << term.Dump();
+            if (saved && term.AllOutput().find("could not be checked") != std::string::npos) {
+                EXPECT_NE(term.AllOutput().find(
+                              "vnconfig: Startup.bbs could not be checked after the save: Input/output error\r\n"),
+                          std::string::npos)
+                    << term.Dump();
+                EXPECT_EQ(Stdout(), Updated);
+            }
+            if (HasFailure()) return;
+        }
+    }
+    std::string list;
+    for (const std::string& call : injected) list += call + ", ";
+    EXPECT_EQ(injected.size(), static_cast<std::size_t>(expected)) << list;
+}
+
+}  // namespace
+}  // namespace failures
