@@ -16,7 +16,8 @@ void LoadOptionCatalogue(options::OptionTable& table, std::vector<int>* lineNumb
         files::CheckFileStep(reader.Open(options::CatalogueFileName, files::MaxCatalogueSize),
                              files::places::CatalogueOpen);
         options::OptionTable read;
-        options::ReadOptionCatalogue(read, reader, lineNumbers);
+        files::ReaderLines lines(reader);
+        options::ReadOptionCatalogue(read, lines, lineNumbers);
         files::CheckFileStep(reader.Failure(), files::places::CatalogueRead);
         files::CheckFileStep(reader.Close(), files::places::CatalogueClose);
         table.Entries = std::move(read.Entries);
@@ -28,7 +29,8 @@ void LoadOptionCatalogue(options::OptionTable& table, std::vector<int>* lineNumb
 void LoadOptionCatalogueBytes(options::OptionTable& table, std::string_view bytes) {
     files::TextReader reader;
     reader.OpenBytes(bytes);
-    options::ReadOptionCatalogue(table, reader);
+    files::ReaderLines lines(reader);
+    options::ReadOptionCatalogue(table, lines);
 }
 
 }  // namespace edit

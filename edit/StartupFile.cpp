@@ -34,7 +34,8 @@ int ReadStartupFile(options::OptionTable& table, const files::StartupLocation& l
         }
         files::CheckFileStep(reader.Open(found, location.Name, files::MaxStartupFileSize),
                              files::places::StartupOpen);
-        const int notKept = options::ReadStartupLines(table, reader, location.Name, read);
+        files::ReaderLines lines(reader);
+        const int notKept = options::ReadStartupLines(table, lines, location.Name, read);
         files::CheckFileStep(reader.Failure(), files::places::StartupRead);
         return notKept;
     } catch (const std::bad_alloc&) {
@@ -60,7 +61,8 @@ int ReadStartupBytes(options::OptionTable& table, std::string_view bytes) {
 int ReadStartupBytes(options::OptionTable& table, const options::StartupNameIndex& index, std::string_view bytes) {
     files::TextReader reader;
     reader.OpenBytes(bytes);
-    return options::ReadStartupLines(table, index, reader);
+    files::ReaderLines lines(reader);
+    return options::ReadStartupLines(table, index, lines);
 }
 
 std::optional<std::string> WriteStartupFile(const options::OptionTable& table, const files::StartupLocation& location,

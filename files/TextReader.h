@@ -33,14 +33,13 @@ constexpr SizeLimit MaxCatalogueSize{1024ull * 1024, "catalogue"};
 
 // A text file read line by line: a line ends at CR, CR LF or LF; Ctrl-Z ends
 // the text; only the first MaxLineLength characters of a line are kept. The
-// same lines can come from bytes in memory, as if they were the file's. It is
-// the line source the option model reads the catalogue and the startup file from.
-class TextReader : public options::LineSource {
+// same lines can come from bytes in memory, as if they were the file's.
+class TextReader {
 public:
     TextReader() = default;
     TextReader(const TextReader&) = delete;
     TextReader& operator=(const TextReader&) = delete;
-    ~TextReader() override;
+    ~TextReader();
 
     // The file of that name, found by Resolve (a link the rule refuses is
     // access denied, 5), never opened unless it is a plain file.
@@ -56,7 +55,7 @@ public:
     bool ReadLine(std::string& line);
     // The same line as a view: into the bytes in memory, which stay where
     // they are, or else into line, which holds it.
-    bool ReadLine(std::string_view& text, std::string& line) override;
+    bool ReadLine(std::string_view& text, std::string& line);
     const FileResult& Failure() const { return failure_; }
     FileResult Close();
 
@@ -77,6 +76,17 @@ private:
     bool ended_ = false;
     const char* nextStops_[3] = {};  // the next CR, LF and Ctrl-Z found in the chunk, or its end
     FileResult failure_;
+};
+
+// A reader as the line source the option model reads the catalogue and the
+// startup file from.
+class ReaderLines final : public options::LineSource {
+public:
+    explicit ReaderLines(TextReader& reader) : reader_(reader) {}
+    bool ReadLine(std::string_view& text, std::string& held) override { return reader_.ReadLine(text, held); }
+
+private:
+    TextReader& reader_;
 };
 
 }  // namespace files
