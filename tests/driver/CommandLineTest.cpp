@@ -368,6 +368,8 @@ TEST_F(CommandLine, ARefusedNumberQuotesWhatWasTyped) {
         {"COMPORT=abc", "vnconfig: COMPORT=abc: \"abc\" is not a number" + takes},
         {"COMPORT=70000", "vnconfig: COMPORT=70000: \"70000\" is outside -32768 to 32767" + takes},
         {"COMPORT=3 ", "vnconfig: COMPORT=3 : \"3 \" is not a number" + takes},
+        {"COMPORT=99999999999", "vnconfig: COMPORT=99999999999: \"99999999999\" is outside -32768 to 32767" + takes},
+        {"COMPORT=99999999999x", "vnconfig: COMPORT=99999999999x: \"99999999999x\" is not a number" + takes},
         {"COMPORT=\"1\\", "vnconfig: COMPORT=\"1\\\\: \"\\\"1\\\\\" is not a number" + takes},
         {"COMPORT=\x1B", "vnconfig: COMPORT=\\033: \"\\033\" is not a number" + takes},
     };
