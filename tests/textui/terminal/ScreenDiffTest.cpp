@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "textui/TextUi.h"
+
 namespace textui {
 namespace {
 
@@ -39,6 +41,12 @@ TEST(ScreenDiff, WritesMarkTheirRows) {
     screen.At(3, 7).Char = 'x';
     screen.At(80, 25) = {'y', 0x0F};
     EXPECT_EQ(screen.ChangedRows, RowBit(7) | RowBit(25));
+
+    // A direct write marks every row it runs on to.
+    TextUi ui;
+    ui.Cells.ChangedRows = 0;
+    WriteOnScreen(ui, "ab", 3, 80, 0x0F);
+    EXPECT_EQ(ui.Cells.ChangedRows, RowBit(3) | RowBit(4));
 }
 
 }  // namespace
