@@ -87,7 +87,9 @@ void ParseOptionLine(std::string_view line, OptionEntry& entry) {
     } else {
         // Cut, then upper-cased in place: the letters map one to one.
         const std::string_view name = text::TrimmedView(std::string_view(rest, static_cast<std::size_t>(comma - rest)));
-        entry.Name.assign(name.data(), std::min(name.size(), NameLength));
+        // Made anew rather than assigned: the general assignment costs more
+        // than the copy of a few bytes.
+        entry.Name = std::string(name.data(), std::min(name.size(), NameLength));
         for (char *c = entry.Name.data(), *nameEnd = c + entry.Name.size(); c != nameEnd; ++c) {
             *c = text::UpperCaseChar(*c);
         }
@@ -104,7 +106,8 @@ void ParseOptionLine(std::string_view line, OptionEntry& entry) {
 
     // The Description runs to the next comma; without one there is none.
     comma = CommaIn(rest, end);
-    entry.Description.assign(rest, comma == end ? 0 : std::min(static_cast<std::size_t>(comma - rest), DescriptionLength));
+    entry.Description =
+        std::string(rest, comma == end ? 0 : std::min(static_cast<std::size_t>(comma - rest), DescriptionLength));
 }
 
 }  // namespace options
