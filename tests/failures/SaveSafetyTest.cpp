@@ -721,7 +721,9 @@ TEST_F(SaveSafetyTest, AFailedStatusCallIsReportedAsWhatHappened) {
             if (ReadFile(Log()).find("(INJECTED)") != std::string::npos) injected.push_back(call);
             const bool saved = ReadFile(Work() / "Startup.bbs") == NewStartup;
             EXPECT_EQ(exit.IsExitCode(0), saved) << exit.Describe() << "\n" << term.Dump();
-            EXPECT_FALSE(exit.IsExitCode(75)) << term.Dump();
+            // The error injected, or the dynamic loader's own failure before the program runs.
+            EXPECT_TRUE(exit.IsExitCode(0) || exit.IsExitCode(162) || exit.IsExitCode(127))
+                << exit.Describe() << "\n" << term.Dump();
             EXPECT_EQ(term.AllOutput().find("somebody else's file"), std::string::npos) << term.Dump();
             if (saved && term.AllOutput().find("could not be checked") != std::string::npos) {
                 EXPECT_NE(term.AllOutput().find(
