@@ -57,7 +57,9 @@ Keys:
   ESC                 end; when anything changed, what the save writes
                       otherwise than the file had it is listed under the
                       question (PgDn, PgUp page it): Y saves, N does not,
-                      ESC goes back to the pages
+                      ESC goes back to the pages. A save that stops before
+                      it changes a file shows why ("Not Saved") and asks
+                      again: Y retries, N ends with that halt
   Ctrl+C              end at once wherever pressed, saving nothing (exit
                       code 255)
 In the number entry window: a number (decimal, or $ and hex digits, an

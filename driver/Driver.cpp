@@ -1,6 +1,7 @@
 #include "driver/Driver.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "driver/CommandLine.h"
@@ -77,38 +78,64 @@ void RunSequence(Session& session, Ending& ending, const CommandLine& line) {
     std::vector<std::int16_t>& valuesRead = session.Screens.ValuesRead;
     for (const options::OptionEntry& entry : session.Options.Entries) valuesRead.push_back(entry.Value);
     int endSignal = 0;
-    for (;;) {
-        screens::EditOptions(session.Screens, ui, session.Options);
-        screens::CloseStandingWindows(ui);
-        if (!session.Screens.ChangesMade) break;
-        const std::vector<std::string> changes = screens::ChangesList(
-            session.Options, options::DifferencesFromFile(session.Options, valuesRead, startupFile.Lines()),
-            settled.Name, startupFile.Lines());
-        screens::OpenChangesWindow(ui, settled.Name, changes);
-        int changesPage = 0;
-        const auto turnPage = [&](int step) {
-            changesPage = std::clamp(changesPage + step, 0, screens::ChangesPageCount(changes) - 1);
-            screens::ShowChangesPage(ui, changes, changesPage);
-        };
-        const screens::SaveAnswer answer = screens::ConfirmSave(ui, SaveQuestion, turnPage);
-        screens::CloseTopWindow(ui);  // the changes window
-        if (answer == screens::SaveAnswer::Back) {
-            // The pages as they were: the page, the values, the title row.
-            screens::OpenStandingWindows(ui);
-            screens::ShowFileInView(ui, fileInView);
-            continue;
-        }
-        if (answer == screens::SaveAnswer::Yes) {
-            const SavedFile saved = SaveEditedStartupFile(session.Options, startupFile);
-            if (!saved.Notice.empty()) ending.Err += saved.Notice + '\n';
-            endSignal = saved.EndSignal;
+    // The last save that stopped before it changed a file: N ends with its halt.
+    std::optional<halt::IoHalt> notSaved;
+    bool asking = false;  // back at the question after such a save
+    try {
+        for (;;) {
+            if (!asking) {
+                screens::EditOptions(session.Screens, ui, session.Options);
+                screens::CloseStandingWindows(ui);
+                if (!session.Screens.ChangesMade) break;
+            }
+            asking = false;
+            const std::vector<std::string> changes = screens::ChangesList(
+                session.Options, options::DifferencesFromFile(session.Options, valuesRead, startupFile.Lines()),
+                settled.Name, startupFile.Lines());
+            screens::OpenChangesWindow(ui, settled.Name, changes);
+            int changesPage = 0;
+            const auto turnPage = [&](int step) {
+                changesPage = std::clamp(changesPage + step, 0, screens::ChangesPageCount(changes) - 1);
+                screens::ShowChangesPage(ui, changes, changesPage);
+            };
+            const screens::SaveAnswer answer = screens::ConfirmSave(ui, SaveQuestion, turnPage);
+            screens::CloseTopWindow(ui);  // the changes window
+            if (answer == screens::SaveAnswer::Back) {
+                // The pages as they were: the page, the values, the title row.
+                screens::OpenStandingWindows(ui);
+                screens::ShowFileInView(ui, fileInView);
+                continue;
+            }
+            if (answer == screens::SaveAnswer::No) {
+                // A script around the editor still sees what failed.
+                if (notSaved) throw *notSaved;
+                textui::ClearActiveWindow(ui);
+                WriteClosingLine(session, ending, "Startup file NOT updated!");
+                break;
+            }
+            std::optional<SavedFile> saved;
+            try {
+                saved = SaveEditedStartupFile(session.Options, startupFile);
+            } catch (const halt::IoHalt& halt) {
+                // After the first change the halt ends the run as it always did.
+                if (startupFile.LastSave().FirstChange) throw;
+                notSaved = halt;
+                screens::ShowNotSaved(ui, halt::HaltLine(halt), halt.Detail);
+                // A name that leads elsewhere now leads there again on Y.
+                if (startupFile.LastSave().WayChanged) throw;
+                asking = true;
+                continue;
+            }
+            if (!saved->Notice.empty()) ending.Err += saved->Notice + '\n';
+            endSignal = saved->EndSignal;
             textui::ClearActiveWindow(ui);
-            for (const std::string& line : saved.ClosingLines) WriteClosingLine(session, ending, line);
-        } else {
-            textui::ClearActiveWindow(ui);
-            WriteClosingLine(session, ending, "Startup file NOT updated!");
+            for (const std::string& line : saved->ClosingLines) WriteClosingLine(session, ending, line);
+            break;
         }
-        break;
+    } catch (const textui::Terminated&) {
+        // An end signal after a save that stopped ends the run with that halt.
+        if (notSaved) throw *notSaved;
+        throw;
     }
     textui::CloseOutput(ui);
     // An end signal that came during the save ends the run now that it is complete.

@@ -66,8 +66,8 @@ int ReadStartupBytes(options::OptionTable& table, const options::StartupNameInde
 }
 
 std::optional<std::string> WriteStartupFile(const options::OptionTable& table, const files::StartupLocation& location,
-                                            std::string* notChecked) {
-    return files::ReplaceStartupFileBytes(location, options::StartupFileBytes(table), notChecked);
+                                            std::string* notChecked, files::SaveProgress* progress) {
+    return files::ReplaceStartupFileBytes(location, options::StartupFileBytes(table), notChecked, progress);
 }
 
 }  // namespace edit

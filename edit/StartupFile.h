@@ -11,6 +11,7 @@
 #include "files/BackupPlan.h"
 #include "files/EditLock.h"
 #include "files/StartupLocation.h"
+#include "files/StartupSave.h"
 #include "options/OptionTable.h"
 #include "options/StartupFile.h"
 
@@ -43,9 +44,10 @@ int ReadStartupBytes(options::OptionTable& table, const options::StartupNameInde
 // settings (files::SaveStartupFile). Throws halt::IoHalt on any failure.
 // Returns the backup's name when an old startup file was kept as the
 // backup, nothing when there was none to keep.
-// notChecked as files::ReplaceStartupFileBytes takes it.
+// notChecked as files::ReplaceStartupFileBytes takes it; with progress, how
+// far it came (files::SaveProgress).
 std::optional<std::string> WriteStartupFile(const options::OptionTable& table, const files::StartupLocation& location,
-                                            std::string* notChecked = nullptr);
+                                            std::string* notChecked = nullptr, files::SaveProgress* progress = nullptr);
 
 // One edit of a startup file, from before it is read to the end of its save,
 // with the lock that keeps a second editor away the whole time.
@@ -59,8 +61,11 @@ public:
     // ReadStartupFile for this file; remembers the lines not kept.
     void Read(options::OptionTable& table);
     const options::LinesRead& Lines() const { return read_; }
-    // WriteStartupFile for this file; may be called again after a halt.
+    // WriteStartupFile for this file; may be called again after a halt,
+    // with the same resolution and lock.
     std::optional<std::string> Save(const options::OptionTable& table);
+    // How far the last save came before it returned or halted.
+    const files::SaveProgress& LastSave() const { return lastSave_; }
     // Empty when every line of the old file was kept.
     std::string NotKeptNotice() const;
     // After a save whose file could not be checked once in place, the line
@@ -78,6 +83,7 @@ private:
     int linesNotKept_ = 0;
     std::string notChecked_;  // why the last save's file could not be checked
     options::LinesRead read_;
+    files::SaveProgress lastSave_;
     std::string backupName_ = files::BackupRenameName;  // as the save kept it
 };
 

@@ -17,7 +17,7 @@ std::vector<std::string> StartupFileEdit::UnlockedNotices() const { return lock_
 
 std::optional<std::string> StartupFileEdit::Save(const options::OptionTable& table) {
     notChecked_.clear();
-    std::optional<std::string> backup = WriteStartupFile(table, location_, &notChecked_);
+    std::optional<std::string> backup = WriteStartupFile(table, location_, &notChecked_, &lastSave_);
     if (backup) {
         backupName_ = *backup;
     }

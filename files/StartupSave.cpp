@@ -109,11 +109,12 @@ std::string MakeNewBackup(const BackupSteps& steps, std::optional<TemporaryName>
 
 // The older backup is kept until the new one is complete: the new one then
 // takes its place in one exchange, under the name it was found under.
-void MakeBackup(const BackupSteps& steps) {
+void MakeBackup(const BackupSteps& steps, SaveProgress& progress) {
     const int here = steps.Location.Here.Get();
     const std::string renaming = steps.Replaced + " to " + BackupRenameName;
     std::optional<TemporaryName> made;
     const std::string temporary = MakeNewBackup(steps, made);
+    progress.FirstChange = true;
     const char* const name = steps.Plan.ReplaceBackup ? steps.BackupName.c_str() : BackupRenameName;
     if (!steps.Plan.ReplaceBackup) {
         if (const int error = RenameWithoutReplacing(here, temporary, here, BackupRenameName); error != 0) {
@@ -192,7 +193,10 @@ std::string FindBackupName(const Handle& here, bool listable) {
 }
 
 std::optional<std::string> ReplaceStartupFileBytes(const StartupLocation& location, std::string_view bytes,
-                                                   std::string* notChecked) {
+                                                   std::string* notChecked, SaveProgress* progressOut) {
+    SaveProgress unasked;
+    SaveProgress& progress = progressOut != nullptr ? *progressOut : unasked;
+    progress = {};
     const Resolution& startup = location.Startup;
     const std::string replaced = location.Replaced();
     // Right before the first change: the name must still lead where it led.
@@ -201,12 +205,14 @@ std::optional<std::string> ReplaceStartupFileBytes(const StartupLocation& locati
         CheckFileStep(again.Unreachable, places::StartupCreate);
     }
     if (!again.SameAs(startup)) {
+        progress.WayChanged = true;
         CheckFileStep(Denied("save", location.Name,
                              "the way to it changed since it was read (a directory or link on it was moved or "
                              "replaced); nothing was written"),
                       places::StartupCreate);
     }
     if (!startup.Directory.Valid()) {
+        progress.WayChanged = true;
         CheckFileStep({halt::PathNotFound, "Cannot create " + text::PrintableName(replaced) + ": No such file or directory"},
                       places::StartupCreate);
     }
@@ -217,6 +223,7 @@ std::optional<std::string> ReplaceStartupFileBytes(const StartupLocation& locati
         CheckFileStep(SystemFailure(old.Error, FileStep::Rename, "look at the files of", replaced), places::StartupCreate);
     }
     if (old.Present != startup.Found() || (old.Present && !old.SameEntry(startup.Status))) {
+        progress.WayChanged = true;
         CheckFileStep(Denied("save", replaced, TakenDuringTheSave), places::StartupCreate);
     }
     const EntryStatus hereStatus = StatusOf(here);
@@ -267,8 +274,9 @@ std::optional<std::string> ReplaceStartupFileBytes(const StartupLocation& locati
     NewFile file;
     WriteNewFile(file, directory, replaced, bytes, plan.KeepOld ? &old : nullptr);
     if (plan.KeepOld && !plan.AlreadyMade) {
-        MakeBackup({location, old, replaced, facts.BackupName, backup, plan});
+        MakeBackup({location, old, replaced, facts.BackupName, backup, plan}, progress);
     }
+    progress.FirstChange = true;
     CheckFileStep(file.Commit(startup.Entry, plan.KeepOld ? &old : nullptr), places::StartupInPlace);
     if (file.UncheckedError() != 0 && notChecked != nullptr) {
         *notChecked = std::error_code(file.UncheckedError(), std::generic_category()).message();

@@ -25,8 +25,17 @@ std::string FindBackupName(const Handle& here, bool listable);
 // the backup's name when an old startup file was kept as the backup: an
 // older backup's, in the letters it was found in, or BackupRenameName. A
 // check after the new file is in place that cannot be made is no halt: the
-// settings are saved, and notChecked gets the system's reason.
+// settings are saved, and notChecked gets the system's reason. With
+// progress, how far it came, so that a caller can tell a halt that left
+// every file as it was from one after the first change.
+struct SaveProgress {
+    // The name led elsewhere than at the start, or nowhere a file can be
+    // made: a save of this location again meets the same halt.
+    bool WayChanged = false;
+    // The backup was being put in place, or the new file: a halt from here on is final.
+    bool FirstChange = false;
+};
 std::optional<std::string> ReplaceStartupFileBytes(const StartupLocation& location, std::string_view bytes,
-                                                   std::string* notChecked = nullptr);
+                                                   std::string* notChecked = nullptr, SaveProgress* progress = nullptr);
 
 }  // namespace files

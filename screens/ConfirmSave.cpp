@@ -26,6 +26,9 @@ constexpr std::size_t ChangesWidth = 76;
 constexpr std::string_view ChangesHeader = "Values Changed in ";
 constexpr std::size_t HeaderRoom = 76;
 constexpr std::uint8_t PageUpScan = 0x49;
+constexpr std::size_t NotSavedWidth = 68;
+constexpr std::size_t NotSavedReasonRowCount = 4;
+constexpr int NotSavedColumn = 2;
 constexpr std::uint8_t PageDownScan = 0x51;
 
 std::string OptionPlace(int index) {
@@ -63,6 +66,41 @@ void ShowChangesPage(textui::TextUi& ui, const std::vector<std::string>& rows, i
         textui::WriteOnScreen(ui, indicator, ChangesBottom, 1 + (80 - static_cast<int>(indicator.size())) / 2,
                               textui::MapAttribute(ui, HeaderAttr));
     }
+}
+
+std::vector<std::string> NotSavedReasonRows(std::string_view reason) {
+    std::vector<std::string> rows;
+    while (!reason.empty()) {
+        if (rows.size() + 1 == NotSavedReasonRowCount && reason.size() > NotSavedWidth) {
+            rows.push_back(std::string(reason.substr(0, NotSavedWidth - 3)) + "...");
+            break;
+        }
+        std::size_t cut = std::min(reason.size(), NotSavedWidth);
+        // At the last blank that fits, where there is one.
+        if (cut < reason.size()) {
+            const std::size_t blank = reason.substr(0, cut + 1).rfind(' ');
+            if (blank != std::string_view::npos && blank > 0) cut = blank;
+        }
+        rows.emplace_back(reason.substr(0, cut));
+        reason.remove_prefix(cut);
+        while (!reason.empty() && reason.front() == ' ') reason.remove_prefix(1);
+    }
+    return rows;
+}
+
+void ShowNotSaved(textui::TextUi& ui, std::string_view haltLine, std::string_view reason) {
+    OpenFramedWindow(ui, 5, 9, 76, 16, "Not Saved");
+    const std::uint8_t body = BodyAttr;
+    textui::WriteInWindow(ui, haltLine.substr(0, NotSavedWidth), 1, NotSavedColumn, body);
+    const std::vector<std::string> rows = NotSavedReasonRows(reason);
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        textui::WriteInWindow(ui, rows[k], static_cast<int>(k) + 2, NotSavedColumn, body);
+    }
+    textui::WriteInWindow(ui, "Press any key", 6, NotSavedColumn, body);
+    textui::MoveCursor(ui, NotSavedColumn + 13, 6);
+    // A key without a character comes as 0 and then its scan code: both go.
+    if (textui::ReadKeyChar(ui) == 0) textui::ReadKeyChar(ui);
+    CloseTopWindow(ui);
 }
 
 std::vector<std::string> ChangesList(const options::OptionTable& table,

@@ -149,6 +149,14 @@ void OpenChangesWindow(textui::TextUi& ui, std::string_view fileName, const std:
 void ShowChangesPage(textui::TextUi& ui, const std::vector<std::string>& rows, int page);
 
 // Y saves, N does not; ESC goes back to the pages, to be asked again later.
+// The window of a save that stopped before it changed a file, over the
+// question's place: the halt line, its reason wrapped at 68 columns (at most
+// four rows, the last ending "..." when more is left), and "Press any key".
+// Gone again after any key. Throws textui::CtrlBreak.
+void ShowNotSaved(textui::TextUi& ui, std::string_view haltLine, std::string_view reason);
+// The reason's rows as that window shows them.
+std::vector<std::string> NotSavedReasonRows(std::string_view reason);
+
 // PgDn and PgUp, which arrive as 0 and a scan code, call turnPage with +1
 // and -1 while the question waits.
 enum class SaveAnswer { Yes, No, Back };

@@ -209,7 +209,7 @@ support::PtyTerminal& FailureTest::Start(const support::StartOptions& options) {
     return *terminal_;
 }
 
-void FailureTest::FlipSecondSwitchAndSave() {
+void FailureTest::FlipSecondSwitchAndAnswerY() {
     support::PtyTerminal& term = Terminal();
     term.WaitFor(StandingScreenShown, "the first page");
     term.Send("b");
@@ -218,6 +218,24 @@ void FailureTest::FlipSecondSwitchAndSave() {
     term.SendKey(support::Key::Escape);
     term.WaitForText("There were changes made. Save them? (Y/n) - ");
     term.Send("y");
+}
+
+void FailureTest::EndAStoppedSave() {
+    support::PtyTerminal& term = Terminal();
+    const auto notSavedOrEnded = [](const support::PtyTerminal& t) {
+        return !t.Running() || t.ScreenContains("Not Saved");
+    };
+    if (!term.TryWaitFor(notSavedOrEnded) || !term.Running()) return;
+    term.Send("x");
+    const auto askedOrEnded = [](const support::PtyTerminal& t) {
+        return !t.Running() || t.ScreenContains("There were changes made. Save them? (Y/n) - ");
+    };
+    if (term.TryWaitFor(askedOrEnded) && term.Running()) term.Send("n");
+}
+
+void FailureTest::FlipSecondSwitchAndSave() {
+    FlipSecondSwitchAndAnswerY();
+    EndAStoppedSave();
 }
 
 }  // namespace failures

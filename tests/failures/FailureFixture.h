@@ -81,6 +81,11 @@ protected:
     support::PtyTerminal& Terminal() { return *terminal_; }
 
     // From the first page: flip option B, end the editing and answer Y.
+    void FlipSecondSwitchAndAnswerY();
+    // Where the save stopped before it changed a file, any key at its window
+    // and N at the question again: the run ends with the halt as it stood.
+    void EndAStoppedSave();
+    // The two.
     void FlipSecondSwitchAndSave();
 
 private:

@@ -322,7 +322,7 @@ TEST_P(PlantedLinkTest, AtAnyStepIsNeverWrittenThrough) {
         const FileTree before = ReadTree(Work());
         support::PtyTerminal& term =
             Start(Traced({call.Name + ":signal=SIGSTOP:when=" + std::to_string(call.Occurrence)}));
-        FlipSecondSwitchAndSave();
+        FlipSecondSwitchAndAnswerY();
         WaitUntilStopped(term, Log());
         std::vector<fs::path> names;
         if (target != "(new)") {
@@ -336,6 +336,7 @@ TEST_P(PlantedLinkTest, AtAnyStepIsNeverWrittenThrough) {
         const pid_t editor = TracedChild(term.Pid());
         ASSERT_GT(editor, 0);
         ::kill(editor, SIGCONT);
+        EndAStoppedSave();
         const support::ExitStatus exit = term.WaitForExit();
 
         EXPECT_TRUE(exit.IsExitCode(0) || exit.IsExitCode(5)) << exit.Describe() << "\n" << term.Dump();
@@ -426,6 +427,7 @@ TEST_F(SaveSafetyTest, ADirectorySwappedOnTheWayRedirectsNothing) {
         const pid_t editor = TracedChild(term.Pid());
         ASSERT_GT(editor, 0);
         ::kill(editor, SIGCONT);
+        EndAStoppedSave();
         const support::ExitStatus exit = term.WaitForExit();
 
         EXPECT_TRUE(exit.IsExitCode(0) || exit.IsExitCode(5)) << exit.Describe() << "\n" << term.Dump();
@@ -462,7 +464,7 @@ TEST_F(SaveSafetyTest, EndSignalsDuringTheSaveTakeEffectWhenItIsComplete) {
         PutFiles();
         // Held once the new file is flushed, before anything else is changed.
         support::PtyTerminal& term = Start(Traced({"fsync:signal=SIGSTOP:when=1"}));
-        FlipSecondSwitchAndSave();
+        FlipSecondSwitchAndAnswerY();
         WaitUntilStopped(term, Log());
         const pid_t editor = TracedChild(term.Pid());
         ASSERT_GT(editor, 0);

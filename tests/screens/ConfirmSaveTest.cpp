@@ -211,3 +211,53 @@ TEST_F(ConfirmSave, ChangesStandBelowTheQuestionInTheWindowStyle) {
 
 }  // namespace
 }  // namespace screens_test
+
+namespace screens_test {
+namespace {
+
+TEST(NotSavedReason, WrapsAtSixtyEightColumnsInFourRowsAtMost) {
+    const std::string word = "abcdefghi ";  // ten columns a word
+    struct Case {
+        std::string Reason;
+        std::vector<std::size_t> Widths;
+        std::string LastEnd;
+    };
+    const Case cases[] = {
+        {"short", {5}, "short"},
+        {std::string(68, 'x'), {68}, "xxx"},
+        {std::string(69, 'x'), {68, 1}, "x"},            // no blank: cut at the edge
+        {[&] { std::string s; for (int i = 0; i < 7; ++i) s += word; return s + "end"; }(), {69 - 10 - 0, 13}, "end"},
+        {std::string(68 * 5, 'x'), {68, 68, 68, 68}, "x..."},  // more than four rows
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Reason);
+        const std::vector<std::string> rows = screens::NotSavedReasonRows(c.Reason);
+        ASSERT_EQ(rows.size(), c.Widths.size());
+        for (std::size_t k = 0; k < rows.size(); ++k) EXPECT_EQ(rows[k].size(), c.Widths[k]) << rows[k];
+        EXPECT_EQ(rows.back().substr(rows.back().size() - c.LastEnd.size()), c.LastEnd);
+    }
+}
+
+TEST_F(ConfirmSave, NotSavedWindowWaitsForAnyKeyAndGoesAgain) {
+    textui::ClearActiveWindow(ui);
+    const textui::Screen before = ui.Cells;
+    Queue({F10, CharKey('x')});  // a key without a character goes whole
+    screens::ShowNotSaved(ui, "Runtime error 005 at 0002:0020.", "Cannot rename Startup.bbs to Startup.bak");
+    EXPECT_EQ(ui.Cells.Cells, before.Cells);
+    EXPECT_EQ(textui::ReadKeyChar(ui), 'x');
+
+    keys.QueueBreak();
+    Queue({CharKey('y')});
+    EXPECT_THROW(screens::ShowNotSaved(ui, "Runtime error 005 at 0002:0020.", "reason"), textui::CtrlBreak);
+
+    textui::FreeTextWindow(textui::RemoveTopWindow(ui));
+    (void)textui::ReadBiosKeyCode(ui);  // the key the break came before
+    EXPECT_THROW(screens::ShowNotSaved(ui, "Runtime error 005 at 0002:0020.", "reason"), textui::KeysExhausted);
+    EXPECT_EQ(TextAt(ui, 5, 9, 72), "\u2552" + Across(30) + "Not Saved" + Across(31) + "\u2555");
+    EXPECT_EQ(TextAt(ui, 7, 10, 31), "Runtime error 005 at 0002:0020.");
+    EXPECT_EQ(TextAt(ui, 7, 11, 6), "reason");
+    EXPECT_EQ(TextAt(ui, 7, 15, 13), "Press any key");
+}
+
+}  // namespace
+}  // namespace screens_test
