@@ -92,7 +92,7 @@ int Finish(const Ending& ending, ClosedPipe closedPipe, text::Sink& out, text::S
         const PipeEndsRun pipeEndsRun(closedPipe);
         written = out.Write(finished.Out);
     }
-    if (!written && finished.ExitCode == 0) {
+    if (!written && (finished.ExitCode == 0 || finished.ExitCodeSaysOut)) {
         AddHalt(finished,
                 {halt::DiskFull, places::ClosingLineWrite, "standard output could not be written"},
                 HaltLineTo::StandardError);

@@ -41,6 +41,9 @@ struct Ending {
     std::string Out;  // for standard output
     std::string Err;  // for standard error, whole lines
     int Signal = 0;   // the run ends by it once the lines are out
+    // The exit code is what Out says (--diff's 1: the files differ), so it
+    // stands, as 0 does, only once Out is written.
+    bool ExitCodeSaysOut = false;
     // How code page 437 text is written into Out and Err (closing lines aside).
     text::TextForm OutForm = text::TextForm::Utf8;
     text::TextForm ErrForm = text::TextForm::Utf8;
@@ -64,7 +67,8 @@ Ending RunToEnd(HaltLineTo haltLineTo, const text::Sink& out, const text::Sink& 
 enum class ClosedPipe { EndsQuietly, IsAFault };
 
 // Prints the ending, standard output first; an output that cannot be written
-// turns an exit code of 0 into the halt of an unwritable closing line. Then
+// turns an exit code of 0, or one that says what the output holds, into the
+// halt of an unwritable closing line. Then
 // ends the process by the ending's signal, if it has one, and otherwise
 // returns the exit code.
 int Finish(const Ending& ending, ClosedPipe closedPipe, text::Sink& out, text::Sink& err);

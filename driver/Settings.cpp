@@ -311,7 +311,10 @@ void DiffSettings(const std::vector<std::string>& words, Ending& ending) {
         }
     }
     // As diff and cmp: 1 when anything differs.
-    if (!ending.Out.empty()) ending.ExitCode = ExitDifferent;
+    if (!ending.Out.empty()) {
+        ending.ExitCode = ExitDifferent;
+        ending.ExitCodeSaysOut = true;
+    }
 }
 
 }  // namespace driver

@@ -403,7 +403,10 @@ TEST_F(CommandLine, AHaltGoesToStandardErrorOnTwoLines) {
 TEST_F(CommandLine, AnOutputThatTakesNothingIsTheHaltOfAnUnwritableClosingLine) {
     const std::string halt = "Runtime error 101 at 0004:0010.\nvnconfig: standard output could not be written\n";
     Put(EveryKindFiles);
-    for (const Words& line : {Words{"--help"}, Words{"--version"}, Words{"--list"}, Words{"--get", "COMPORT"}}) {
+    // --diff's 1 says that the lines went out, so it is no answer without them.
+    Put({{"NODE2.BBS", "COMPORT 3\r\n"}});
+    for (const Words& line : {Words{"--help"}, Words{"--version"}, Words{"--list"}, Words{"--get", "COMPORT"},
+                              Words{"--diff", "Startup.bbs", "NODE2.BBS"}}) {
         SCOPED_TRACE(Joined(line));
         FullDevice full;
         const CliResult result = Run(line, &full);
