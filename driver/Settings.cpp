@@ -300,14 +300,14 @@ void DiffSettings(const std::vector<std::string>& words, Ending& ending) {
         const options::OptionEntry& was = oldTable.Entries[i];
         const options::OptionEntry& is = newTable.Entries[i];
         if (was.Value == is.Value || !reached[i]) continue;
-        ending.Out += text::Cp437ToUtf8(is.Name) + "  " + options::PlainValueText(was) + " -> " +
+        ending.Out += text::ShownCp437(is.Name, ending.OutForm) + "  " + options::PlainValueText(was) + " -> " +
                       options::PlainValueText(is) + '\n';
     }
     for (const auto& [side, unkept] : {std::pair{"OLD", &oldRead}, std::pair{"NEW", &newRead}}) {
         for (const options::UnkeptLine& line : unkept->Unkept) {
             if (line.Why != options::UnkeptLine::Reason::NamesNoOption) continue;
             ending.Out += std::string(side) + " line " + std::to_string(line.LineNumber) +
-                          " not kept: " + text::Cp437ToUtf8(line.Text) + '\n';
+                          " not kept: " + text::ShownCp437(line.Text, ending.OutForm) + '\n';
         }
     }
     // As diff and cmp: 1 when anything differs.

@@ -759,6 +759,20 @@ TEST_F(CommandLine, DiffComparesTwoStartupFiles) {
         EXPECT_EQ(Files(), before) << Describe(Files());
     }
 
+    // Names and lines in the form of the output: to a terminal that is not
+    // UTF-8, bytes from 80h on as \ooo, as --list writes them.
+    for (const text::TextForm form : {text::TextForm::Utf8, text::TextForm::Escaped}) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
+        Put(EveryKindFiles);
+        Put({{"NODE2.BBS", "COMPORT 2\r\nfifobuffer\r\nNODE COUNT 4\r\ncaf\x82\r\nX\x82\\\x1b 1\r\n"}});
+        text::StringSink out(form);
+        const CliResult result = Run({"--diff", "Startup.bbs", "NODE2.BBS"}, &out);
+        EXPECT_EQ(result.ExitCode, 1);
+        EXPECT_EQ(out.Text, form == text::TextForm::Utf8
+                                ? "CAF\u00c9  No -> Yes\nNEW line 5 not kept: X\u00e9\\\u2190 1\n"
+                                : "CAF\\220  No -> Yes\nNEW line 5 not kept: X\\202\\\\\\033 1\n");
+    }
+
     // A link the rule refuses halts as the editor does.
     if (asRoot) {
         for (const fs::directory_entry& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
