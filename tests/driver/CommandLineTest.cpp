@@ -755,8 +755,9 @@ TEST_F(CommandLine, DiffComparesTwoStartupFiles) {
         if (c.ExitCode < 2) {
             EXPECT_EQ(result.Err, "");
         }
-        // Nothing changed, and no lock left behind.
+        // Nothing changed, and no lock taken (Files() passes the lock file over).
         EXPECT_EQ(Files(), before) << Describe(Files());
+        EXPECT_FALSE(Exists(".vnconfig-lock") || Exists("board/.vnconfig-lock"));
     }
 
     // Names and lines in the form of the output: to a terminal that is not
