@@ -125,14 +125,17 @@ files::Resolution NamedStartupFile(const std::string& name, bool forWriting) {
     return std::move(found);
 }
 
+// Startup.bbs, located once and its links checked before anything is read.
+files::StartupLocation DefaultStartupFile() {
+    files::StartupLocation startup = edit::LocateStartupFile(DefaultStartupFileName);
+    files::CheckStartupLinks(startup.Startup);
+    return startup;
+}
+
 // The startup file of --list and --get, located once and its links checked
 // before anything is read.
 files::StartupLocation StartupFileOf(const std::vector<std::string>& words, std::size_t at, bool forWriting) {
-    if (words.size() <= at) {
-        files::StartupLocation startup = edit::LocateStartupFile(DefaultStartupFileName);
-        files::CheckStartupLinks(startup.Startup);
-        return startup;
-    }
+    if (words.size() <= at) return DefaultStartupFile();
     for (std::size_t i = at; i < words.size(); ++i) {
         if (IsOptionWord(words[i])) throw UsageError{"an option cannot follow here: " + words[i]};
     }
@@ -272,11 +275,12 @@ void DiffSettings(const std::vector<std::string>& words, Ending& ending) {
         if (IsOptionWord(word)) throw UsageError{"an option cannot follow here: " + word};
     }
     if (words.size() > 2) throw UsageError{"--diff compares two startup files, not " + words[2]};
-    const std::string newName = words.empty() ? std::string(DefaultStartupFileName)
-                                              : NamedStartupFile(words.back(), false).Name;
+    // Each file is read where its name led when it was checked.
+    const files::StartupLocation newFile =
+        words.empty() ? DefaultStartupFile() : edit::LocateStartupFile(NamedStartupFile(words.back(), false));
     std::string oldName;
     if (words.size() == 2) {
-        oldName = NamedStartupFile(words.front(), false).Name;
+        oldName = words.front();
     } else {
         // The backup the last save in this directory made, whichever node it saved.
         const files::Handle here = files::CurrentDirectory();
@@ -285,16 +289,17 @@ void DiffSettings(const std::vector<std::string>& words, Ending& ending) {
             throw UsageError{"--diff: no " + std::string(files::BackupRenameName) + " in " +
                              files::CurrentDirectoryName() + "; name two files"};
         }
-        oldName = NamedStartupFile(backup, false).Name;
+        oldName = backup;
     }
+    const files::StartupLocation oldFile = edit::LocateStartupFile(NamedStartupFile(oldName, false));
 
     options::OptionTable oldTable;
     edit::LoadOptionCatalogue(oldTable);
     options::OptionTable newTable = oldTable;
     options::LinesRead oldRead;
     options::LinesRead newRead;
-    edit::ReadStartupFile(oldTable, oldName, &oldRead);
-    edit::ReadStartupFile(newTable, newName, &newRead);
+    edit::ReadStartupFile(oldTable, oldFile, &oldRead);
+    edit::ReadStartupFile(newTable, newFile, &newRead);
     const std::vector<bool> reached = options::KeywordsReach(newTable);
     for (std::size_t i = 0; i < newTable.Entries.size(); ++i) {
         const options::OptionEntry& was = oldTable.Entries[i];
