@@ -56,21 +56,11 @@ TEST_F(BeyondTheOriginal, TitleRowShowsTheFileInView)
 // legend gained U Undo, so it is 24 columns wide from column 29.
 TEST_F(BeyondTheOriginal, KeysLegendStandsOnTheOptionsFrameOnEveryTerminal)
 {
-    struct Case {
-        const char* Term;
-        bool NoColour;
-        bool Colour;
-    };
-    const Case cases[] = {
-        {"xterm-256color", false, true}, {"linux", false, true}, {"vt100", false, false}, {"xterm-256color", true, false},
-    };
     Put(SmallFiles);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.Term) + (c.NoColour ? " with NO_COLOR" : ""));
+    for (const support::TerminalKind& c : support::EveryTerminalKind) {
+        SCOPED_TRACE(c.Name());
         support::StartOptions options = Options();
-        options.Term = c.Term;
-        options.Rows = 24;
-        if (c.NoColour) options.Environment["NO_COLOR"] = "1";
+        support::OnTerminal(options, c);
         PtyTerminal& term = Start(options);
         const std::optional<std::uint8_t> header = c.Colour ? std::optional<std::uint8_t>(0x4E) : std::nullopt;
         support::RunSteps(term, {{"",

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -53,25 +54,40 @@ std::vector<Step> StoppedByTheBackup()
             NotSavedWindow("Runtime error 005 at 0002:0020.", "Cannot rename Startup.bbs to Startup.bak")};
 }
 
+// Colours where the terminal has them; on the others only the texts count.
+std::vector<Step> Coloured(std::vector<Step> steps, bool colour)
+{
+    if (colour) return steps;
+    for (Step& step : steps) {
+        for (Shown& shown : step.Wait) shown.Attribute.reset();
+    }
+    return steps;
+}
+
 TEST_F(NotSaved, AfterTheCauseIsMendedYSavesEveryChangeOfTheSession)
 {
-    Put(support::SmallFiles);
-    Put({{"Startup.bak", OldBackup}});
-    ASSERT_EQ(chmod((Dir() / "Startup.bak").c_str(), 0444), 0);
-    support::StartOptions options = Options();
-    options.Rows = 24;
-    options.StdoutFile = Io("stdout");
-    options.StderrFile = Io("stderr");
-    PtyTerminal& term = Start(options);
-    support::RunSteps(term, StoppedByTheBackup());
-    EXPECT_EQ(Files(), With(support::SmallFiles, {{"Startup.bak", OldBackup}}));
-    ASSERT_EQ(chmod((Dir() / "Startup.bak").c_str(), 0644), 0);  // mended from another terminal
-    Step again = support::EscToSaveQuestionListing(Changes);
-    again.Keys = "x";  // any key
-    support::RunSteps(term, {again, {"y"}});
-    EXPECT_TRUE(term.WaitForExit(support::RunTimeout).IsExitCode(0)) << term.Dump();
-    EXPECT_EQ(Files(), With(support::SmallFiles, {{"Startup.bak", support::SmallStartup}, {"Startup.bbs", Saved}}));
-    EXPECT_EQ(support::ReadFile(Io("stdout")), "Old Startup.bbs renamed to startup.bak\r\nStartup file UPDATED!\r\n");
+    for (const support::TerminalKind& c : support::EveryTerminalKind) {
+        SCOPED_TRACE(c.Name());
+        std::filesystem::remove_all(Dir() / "Startup.bak");
+        std::filesystem::remove_all(Dir() / "startup.bak");
+        Put(support::SmallFiles);
+        Put({{"Startup.bak", OldBackup}});
+        ASSERT_EQ(chmod((Dir() / "Startup.bak").c_str(), 0444), 0);
+        support::StartOptions options = Options();
+        support::OnTerminal(options, c);
+        options.StdoutFile = Io("stdout");
+        options.StderrFile = Io("stderr");
+        PtyTerminal& term = Start(options);
+        support::RunSteps(term, Coloured(StoppedByTheBackup(), c.Colour));
+        EXPECT_EQ(Files(), With(support::SmallFiles, {{"Startup.bak", OldBackup}}));
+        ASSERT_EQ(chmod((Dir() / "Startup.bak").c_str(), 0644), 0);  // mended from another terminal
+        Step again = support::EscToSaveQuestionListing(Changes);
+        again.Keys = "x";  // any key
+        support::RunSteps(term, Coloured({again, {"y"}}, c.Colour));
+        EXPECT_TRUE(term.WaitForExit(support::RunTimeout).IsExitCode(0)) << term.Dump();
+        EXPECT_EQ(Files(), With(support::SmallFiles, {{"Startup.bak", support::SmallStartup}, {"Startup.bbs", Saved}}));
+        EXPECT_EQ(support::ReadFile(Io("stdout")), "Old Startup.bbs renamed to startup.bak\r\nStartup file UPDATED!\r\n");
+    }
 }
 
 // N ends as the halt would have: its lines, its code, nothing saved; and

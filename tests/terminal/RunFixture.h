@@ -255,6 +255,25 @@ inline Step EscToSaveQuestionListing(const std::vector<std::string>& changes, co
     return step;
 }
 
+// The terminals every screen of the additions is checked on, at 80x24.
+struct TerminalKind {
+    const char* Term;
+    bool NoColour;  // NO_COLOR set
+    bool Colour;    // whether the screen shows colours there
+    std::string Name() const { return std::string(Term) + (NoColour ? " with NO_COLOR" : ""); }
+};
+inline const TerminalKind EveryTerminalKind[] = {
+    {"xterm-256color", false, true}, {"linux", false, true}, {"vt100", false, false}, {"xterm-256color", true, false},
+};
+
+// Start options for that terminal at 80x24.
+inline void OnTerminal(StartOptions& options, const TerminalKind& kind)
+{
+    options.Term = kind.Term;
+    options.Rows = 24;
+    if (kind.NoColour) options.Environment["NO_COLOR"] = "1";
+}
+
 // The number entry window of an option, waiting with empty input.
 inline std::vector<Shown> NumberDialog(const std::string& name)
 {
