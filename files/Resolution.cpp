@@ -62,6 +62,7 @@ struct PendingLink {
     std::size_t RestCount = 0;
     std::string Where;          // the link's own name
     std::string DirectoryPath;  // of the directory it stands in
+    bool Named = false;         // the name's last component itself, not one on the way
 };
 
 }  // namespace
@@ -109,6 +110,8 @@ Resolution Resolve(const std::string& name, std::string_view verb) {
     std::string directoryPath = name.starts_with('/') ? "/" : ".";
     Handle directory = OpenPath(AT_FDCWD, name.starts_with('/') ? "/" : ".", O_DIRECTORY);
     PushComponents(pending, name);
+    // The name's own components lie under those of the links' targets.
+    std::size_t namedLeft = pending.size();
 
     const unsigned runningUser = ::geteuid();
     // True where the link is followed; else the refusal says who else could have put it there.
@@ -117,7 +120,7 @@ Resolution Resolve(const std::string& name, std::string_view verb) {
         if (!verdict.Followed) {
             found.Refused = {halt::AccessDenied,
                              "Cannot " + std::string(verb) + " " + shown + ": " +
-                                 (link.Where == name ? std::string("it") : text::PrintableName(link.Where)) +
+                                 (link.Named ? std::string("it") : text::PrintableName(link.Where)) +
                                  " is a symbolic link in " + text::PrintableName(link.DirectoryPath) + ", which " +
                                  verdict.Who + " may change; the link is not followed"};
         }
@@ -170,6 +173,10 @@ Resolution Resolve(const std::string& name, std::string_view verb) {
         std::string component = std::move(pending.back());
         pending.pop_back();
         const bool last = pending.empty();
+        const bool ofTheName = pending.size() < namedLeft;
+        if (ofTheName) {
+            namedLeft = pending.size();
+        }
         Handle handle = OpenPath(directory.Get(), component.c_str());
         if (!handle.Valid() && errno == ENOENT && component != "..") {
             if (std::optional<std::string> other = FindIgnoringCase(directory, component)) {
@@ -219,7 +226,7 @@ Resolution Resolve(const std::string& name, std::string_view verb) {
                                                                    HasExtendedAcl(directory.Get()))
                                             : DirectoryFacts{0, 0, 0777, {}, false},
                              pending.size(),
-                             Joined(directoryPath, component), directoryPath});
+                             Joined(directoryPath, component), directoryPath, ofTheName && last});
             if (target.starts_with('/')) {
                 directory = OpenPath(AT_FDCWD, "/", O_DIRECTORY);
                 directoryPath.assign(1, '/');  // not = "/": a false -Wrestrict of GCC 12

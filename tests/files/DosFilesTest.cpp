@@ -320,9 +320,10 @@ TEST(DosErrorNumber, MapsSystemErrorsByStep) {
 
 namespace {
 
-// Every link on the way is judged by what it leads to: followed when it is
-// root's, this user's, or its target's owner's; refused otherwise, and when
-// it leads nowhere unless it is root's or this user's.
+// Every link on the way is judged by who may change the directory it stands
+// in, whoever owns the link: refused where another account may (and it leads
+// to a file of somebody else's, or nowhere). The refusal calls the link "it"
+// where it is the named entry itself, however the name was spelt.
 TEST_F(DosFiles, ResolvesEveryLinkOnTheWayByTheLinkRule) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to give links to another user";
     constexpr uid_t nobody = 65534;
@@ -357,7 +358,7 @@ TEST_F(DosFiles, ResolvesEveryLinkOnTheWayByTheLinkRule) {
         const char* Name;
         int Refused;  // 0: followed
         bool Found;
-        const char* Path;
+        const char* Path;  // where followed; where refused, the link as the refusal names it
     };
     const Case cases[] = {
         {"toTheirs", 0, true, "theirs/NODE.BBS"},
@@ -367,10 +368,11 @@ TEST_F(DosFiles, ResolvesEveryLinkOnTheWayByTheLinkRule) {
         {"ownDangling", 0, false, "nowhere"},
         {"dirLink/NODE.BBS", 0, true, "roots/NODE.BBS"},
         {"DIRLINK/node.bbs", 0, true, "roots/NODE.BBS"},
-        {"board/toRoots", 5, false, ""},
-        {"board/dangling", 5, false, ""},
-        {"board/dirLink/NODE.BBS", 5, false, ""},
-        {"BOARD/DIRLINK/node.bbs", 5, false, ""},
+        {"board/toRoots", 5, false, "it"},
+        {"./board//TOROOTS", 5, false, "it"},
+        {"board/dangling", 5, false, "it"},
+        {"board/dirLink/NODE.BBS", 5, false, "board/dirLink"},
+        {"BOARD/DIRLINK/node.bbs", 5, false, "board/dirLink"},
         {"board/toTheirs", 0, true, "board/../theirs/NODE.BBS"},
         {"loop1", 3, false, ""},
     };
@@ -383,8 +385,9 @@ TEST_F(DosFiles, ResolvesEveryLinkOnTheWayByTheLinkRule) {
             EXPECT_EQ(found.Path, c.Path);
         }
         if (c.Refused == 5) {
-            EXPECT_NE(found.Refused.Detail.find("is a symbolic link in board, which user 65534 may change; the link is not followed"),
-                      std::string::npos) << found.Refused.Detail;
+            EXPECT_EQ(found.Refused.Detail, "Cannot edit " + std::string(c.Name) + ": " + c.Path +
+                                                " is a symbolic link in board, which user 65534 may change; the link "
+                                                "is not followed");
         }
     }
 }
