@@ -50,6 +50,10 @@ std::string StartupLocation::ReplacedDirectory() const {
 }
 
 std::vector<LockedDirectory> DirectoriesToLock(const StartupLocation& location) {
+    // A refused link leads nowhere the run may touch, a lock file included.
+    if (location.Startup.Refused.Failed()) {
+        return {{&location.Here, "."}};
+    }
     return {{&location.Here, "."}, {&location.Startup.Directory, location.ReplacedDirectory()}};
 }
 

@@ -40,7 +40,8 @@ StartupLocation LocateStartupFile(const std::string& startupFileName, const std:
 StartupLocation LocateStartupFile(Resolution startup, const std::string& catalogueFileName);
 
 // The directories a run locks against a second editor: the current one,
-// where the backup lives, and the one of the file a save replaces.
+// where the backup lives, and the one of the file a save replaces (not
+// where a link the rule refuses leads).
 std::vector<LockedDirectory> DirectoriesToLock(const StartupLocation& location);
 
 // What stands at a startup file's name given on the command line.

@@ -160,7 +160,8 @@ void AsTheBoardsAccount(const fs::path& directory, const std::function<void()>& 
 // directory, which the board's account owns. The account needs no race to
 // make root's next run replace the shared file: renaming root's link to the
 // startup file's name keeps its owner, and a hard link of root's link is as
-// good. Neither is followed, and nothing outside the node's directory changes.
+// good, and so is a link to a file not yet there. None is followed, and
+// nothing outside the node's directory changes, not even by a lock file.
 // Root's link in a directory of root's, and the account's own link in its own
 // directory to its own file, are followed and saved through.
 TEST_F(NameResolutionTest, ALinkPutWhereTheBoardsAccountMayChangeIsNotFollowed) {
@@ -174,7 +175,6 @@ TEST_F(NameResolutionTest, ALinkPutWhereTheBoardsAccountMayChangeIsNotFollowed) 
     const auto commonBytes = [&] {
         std::vector<std::string> files;
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(common)) {
-            if (entry.path().filename() == ".vnconfig-lock") continue;
             const bool plain = entry.is_regular_file() && !entry.is_symlink();
             files.push_back(entry.path().string() + (plain ? "=" + ReadFile(entry.path()) : ""));
         }
@@ -213,6 +213,13 @@ TEST_F(NameResolutionTest, ALinkPutWhereTheBoardsAccountMayChangeIsNotFollowed) 
                   0);
         ASSERT_TRUE(fs::is_symlink(Work() / "Startup.bbs"));
     };
+    // A link the account made to a new file there: the save would create it.
+    const auto dangling = [&] {
+        AsTheBoardsAccount(Work(), [] {
+            fs::remove("Startup.bbs");
+            fs::create_symlink("../common/New.bbs", "Startup.bbs");
+        });
+    };
     struct Case {
         const char* Name;
         std::function<void()> Plant;
@@ -225,6 +232,9 @@ TEST_F(NameResolutionTest, ALinkPutWhereTheBoardsAccountMayChangeIsNotFollowed) 
         {"renamed, named", renamed, {"--set", "COMPORT=1", "Startup.bbs"}},
         {"hard link, --set", hardLinked, {"--set", "COMPORT=1"}},
         {"hard link, editor", hardLinked, {}},
+        {"dangling, --set", dangling, {"--set", "COMPORT=1"}},
+        {"dangling, editor", dangling, {}},
+        {"dangling, named", dangling, {"--set", "COMPORT=1", "Startup.bbs"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
