@@ -26,7 +26,8 @@ void Put(Screen& screen, int column, int row, char c, std::uint8_t attr) { scree
 
 void Fill(Screen& screen, const Rect& r, std::uint8_t attr) {
     for (int row = r.Y1; row <= r.Y2; ++row) {
-        for (int column = r.X1; column <= r.X2; ++column) Put(screen, column, row, ' ', attr);
+        Cell* cells = &screen.At(r.X1, row);
+        std::fill(cells, cells + (r.X2 - r.X1 + 1), Cell{' ', attr});
     }
 }
 

@@ -1,6 +1,7 @@
 #include "textui/terminal/ScreenDiff.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace textui {
 
@@ -8,9 +9,9 @@ std::uint32_t DifferingRows(const Screen& now, const Screen& shown, std::uint32_
     std::uint32_t differing = 0;
     for (int row = 1; row <= std::min(rows, ScreenRows); ++row) {
         if ((candidates & RowBit(row)) == 0) continue;
-        const Cell* a = &now.At(1, row);
-        const Cell* b = &shown.At(1, row);
-        if (!std::equal(a, a + ScreenColumns, b)) differing |= RowBit(row);
+        // A cell is its two bytes, so a row compares as its bytes do.
+        static_assert(sizeof(Cell) == 2);
+        if (std::memcmp(&now.At(1, row), &shown.At(1, row), ScreenColumns * sizeof(Cell)) != 0) differing |= RowBit(row);
     }
     return differing;
 }

@@ -1,6 +1,7 @@
 #include "textui/terminal/ScreenWriter.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "textui/terminal/ScreenDiff.h"
 
@@ -124,26 +125,23 @@ bool ScreenWriter::ErasesTo(std::uint8_t attr) const {
 
 // Whether a clear in the commonest blank's colours leaves fewer cells to draw
 // than the cells that changed, as when every window goes.
-bool ScreenWriter::ClearLeavesLess(const Screen& screen, int shownRows) const {
-    const std::optional<std::uint8_t> ground = CommonestBlank(screen, shownRows);
+bool ScreenWriter::ClearLeavesLess(const Screen& screen, int shownRows, std::optional<std::uint8_t> ground) const {
     if (!ground || !ErasesTo(*ground)) return false;
     const Cell blank{' ', *ground};
-    int changed = 0;
+    const Cell* now = &screen.At(1, 1);
+    const Cell* before = &shown_.At(1, 1);
+    const int cells = shownRows * ScreenColumns;
     int unlikeBlank = 0;
-    for (int row = 1; row <= shownRows; ++row) {
-        const Cell* now = &screen.At(1, row);
-        const Cell* before = &shown_.At(1, row);
-        for (int column = 0; column < ScreenColumns; ++column) {
-            changed += now[column] != before[column] ? 1 : 0;
-            unlikeBlank += now[column] != blank ? 1 : 0;
-        }
-    }
+    for (int i = 0; i < cells; ++i) unlikeBlank += now[i] != blank ? 1 : 0;
+    // Counted only as far as it takes to exceed the other.
+    int changed = 0;
+    for (int i = 0; i < cells && changed <= unlikeBlank; ++i) changed += now[i] != before[i] ? 1 : 0;
     return unlikeBlank < changed;
 }
 
 // Everything from a cleared terminal. True when the clear left every cell
 // blank in the commonest blank's colours, so that only the rest need drawing.
-bool ScreenWriter::StartFrame(std::string& out, const Screen& screen, int shownRows) {
+bool ScreenWriter::StartFrame(std::string& out, std::optional<std::uint8_t> ground) {
     out += caps_.AttributesOff;
     pen_.Reset();
     penAttr_ = -1;
@@ -152,14 +150,19 @@ bool ScreenWriter::StartFrame(std::string& out, const Screen& screen, int shownR
     } else {
         lineDrawing_.reset();
     }
-    groundAttr_ = CommonestBlank(screen, shownRows);
+    groundAttr_ = ground;
     const bool clearsToGround = groundAttr_ && ErasesTo(*groundAttr_);
     if (clearsToGround) SetPen(out, *groundAttr_);
     out += caps_.ClearScreen;
     row_ = 0;
     column_ = 0;
     if (!clearsToGround) return false;
-    for (Cell& cell : shown_.Cells) cell = {' ', *groundAttr_};
+    // Filled by doubling copies: a loop of cells costs a pass over each.
+    std::array<Cell, ScreenColumns * ScreenRows>& cells = shown_.Cells;
+    cells[0] = {' ', *groundAttr_};
+    for (std::size_t done = 1; done < cells.size(); done *= 2) {
+        std::memcpy(&cells[done], &cells[0], std::min(done, cells.size() - done) * sizeof(Cell));
+    }
     return true;
 }
 
@@ -171,9 +174,14 @@ std::string ScreenWriter::Update(const Screen& screen) {
     const std::uint32_t shownMask = shownRows >= ScreenRows ? AllRows : RowBit(shownRows + 1) - 1;
     std::uint32_t differing = valid_ ? DifferingRows(screen, shown_, screen.ChangedRows, shownRows) : 0;
     // A screen that changed in every row may be drawn best from a clear.
-    const bool whole = !valid_ || (differing == shownMask && ClearLeavesLess(screen, shownRows));
+    std::optional<std::uint8_t> ground;
+    bool whole = !valid_;
+    if (whole || differing == shownMask) {
+        ground = CommonestBlank(screen, shownRows);
+        whole = whole || ClearLeavesLess(screen, shownRows, ground);
+    }
     if (whole) {
-        if (StartFrame(out, screen, shownRows)) {
+        if (StartFrame(out, ground)) {
             differing = DifferingRows(screen, shown_, AllRows, shownRows);
         } else {
             for (int row = 0; row < shownRows; ++row) {

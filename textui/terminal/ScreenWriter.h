@@ -61,8 +61,8 @@ private:
     void SetLineDrawing(std::string& out, bool on);
     bool CanRewrite(const Screen& screen, int row, int from, int to) const;
     bool ErasesTo(std::uint8_t attr) const;
-    bool ClearLeavesLess(const Screen& screen, int shownRows) const;
-    bool StartFrame(std::string& out, const Screen& screen, int shownRows);
+    bool ClearLeavesLess(const Screen& screen, int shownRows, std::optional<std::uint8_t> ground) const;
+    bool StartFrame(std::string& out, std::optional<std::uint8_t> ground);
 
     TerminalCaps caps_;
     GlyphCache glyphs_;
