@@ -10,9 +10,18 @@ namespace {
 
 // A terminal whose character set is not UTF-8 would take the bytes of some
 // UTF-8 letters as controls; a pipe or a file gets UTF-8 in every locale.
-text::TextForm FormFor(int fd) {
-    return isatty(fd) && textui::LocaleCharset() != textui::OutputCharset::Utf8 ? text::TextForm::Escaped
-                                                                                : text::TextForm::Utf8;
+// The locale is asked once, and only where a stream is a terminal.
+struct StreamForms {
+    text::TextForm Out = text::TextForm::Utf8;
+    text::TextForm Err = text::TextForm::Utf8;
+};
+
+StreamForms FormsOfStreams() {
+    const bool outTerminal = isatty(STDOUT_FILENO) != 0;
+    const bool errTerminal = isatty(STDERR_FILENO) != 0;
+    if ((!outTerminal && !errTerminal) || textui::LocaleCharset() == textui::OutputCharset::Utf8) return {};
+    const auto form = [](bool terminal) { return terminal ? text::TextForm::Escaped : text::TextForm::Utf8; };
+    return {form(outTerminal), form(errTerminal)};
 }
 
 }  // namespace
@@ -21,7 +30,8 @@ int main(int argc, char** argv) {
     // A full disk or a file-size limit must fail the write, not kill the editor.
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
-    text::DescriptorSink out(STDOUT_FILENO, FormFor(STDOUT_FILENO));
-    text::DescriptorSink err(STDERR_FILENO, FormFor(STDERR_FILENO));
+    const StreamForms forms = FormsOfStreams();
+    text::DescriptorSink out(STDOUT_FILENO, forms.Out);
+    text::DescriptorSink err(STDERR_FILENO, forms.Err);
     return driver::Main([&err] { return textui::MakeCursesTerminal(err); }, argc, argv, out, err);
 }
