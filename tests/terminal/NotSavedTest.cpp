@@ -2,6 +2,7 @@
 // window, then the question again, in a pty.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -110,6 +111,23 @@ TEST_F(NotSaved, NAfterAStopEndsWithTheHalt)
     EXPECT_EQ(support::ReadFile(Io("stdout")), "Runtime error 005 at 0002:0020.\r\n");
     const std::string err = support::ReadFile(Io("stderr"));
     EXPECT_EQ(err.rfind("vnconfig: Cannot rename Startup.bbs to Startup.bak", 0), 0u) << err;
+    EXPECT_EQ(Files(), With(support::SmallFiles, {{"Startup.bak", OldBackup}}));
+}
+
+// SIGTERM while the window waits ends the run with the halt, not the signal.
+TEST_F(NotSaved, AnEndSignalAtItsWindowEndsWithTheHalt)
+{
+    Put(support::SmallFiles);
+    Put({{"Startup.bak", OldBackup}});
+    ASSERT_EQ(chmod((Dir() / "Startup.bak").c_str(), 0444), 0);
+    support::StartOptions options = Options();
+    options.StdoutFile = Io("stdout");
+    options.StderrFile = Io("stderr");
+    PtyTerminal& term = Start(options);
+    support::RunSteps(term, StoppedByTheBackup());
+    ASSERT_EQ(::kill(term.Pid(), SIGTERM), 0);
+    EXPECT_TRUE(term.WaitForExit(support::RunTimeout).IsExitCode(5)) << term.Dump();
+    EXPECT_EQ(support::ReadFile(Io("stdout")), "Runtime error 005 at 0002:0020.\r\n");
     EXPECT_EQ(Files(), With(support::SmallFiles, {{"Startup.bak", OldBackup}}));
 }
 
