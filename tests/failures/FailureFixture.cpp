@@ -220,17 +220,18 @@ void FailureTest::FlipSecondSwitchAndAnswerY() {
     term.Send("y");
 }
 
-void FailureTest::EndAStoppedSave() {
+bool FailureTest::EndAStoppedSave() {
     support::PtyTerminal& term = Terminal();
     const auto notSavedOrEnded = [](const support::PtyTerminal& t) {
         return !t.Running() || t.ScreenContains("Not Saved");
     };
-    if (!term.TryWaitFor(notSavedOrEnded) || !term.Running()) return;
+    if (!term.TryWaitFor(notSavedOrEnded) || !term.Running()) return false;
     term.Send("x");
     const auto askedOrEnded = [](const support::PtyTerminal& t) {
         return !t.Running() || t.ScreenContains("There were changes made. Save them? (Y/n) - ");
     };
     if (term.TryWaitFor(askedOrEnded) && term.Running()) term.Send("n");
+    return true;
 }
 
 void FailureTest::FlipSecondSwitchAndSave() {

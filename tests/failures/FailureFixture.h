@@ -84,7 +84,8 @@ protected:
     void FlipSecondSwitchAndAnswerY();
     // Where the save stopped before it changed a file, any key at its window
     // and N at the question again: the run ends with the halt as it stood.
-    void EndAStoppedSave();
+    // True when the window came.
+    bool EndAStoppedSave();
     // The two.
     void FlipSecondSwitchAndSave();
 

@@ -277,9 +277,12 @@ TEST_P(SaveFaultTest, AtEachSystemCallOfTheSaveKeepsTheOldOrTheNewFile) {
     for (const SaveCall& call : calls) {
         SCOPED_TRACE(call.Line + " (" + call.Name + " " + std::to_string(call.Occurrence) + ")");
         PutFiles();
+        const FileTree before = ReadTree(Work());
         support::PtyTerminal& term =
             Start(Traced({call.Name + ":" + fault.Injection + ":when=" + std::to_string(call.Occurrence)}));
-        FlipSecondSwitchAndSave();
+        FlipSecondSwitchAndAnswerY();
+        // The session comes back only where nothing on disk changed.
+        if (EndAStoppedSave()) EXPECT_EQ(ReadTree(Work()), before) << DescribeTree(ReadTree(Work()));
         const support::ExitStatus exit = term.WaitForExit();
         const std::string log = ReadFile(Log());
         ASSERT_EQ(CallInLog(log, call.Name, call.Occurrence), call.Line) << "another call was hit:\n" << log;
