@@ -112,9 +112,9 @@ TEST_P(CatalogueFailureTest, HaltsBeforeAnyEditingAndTouchesNoFile) {
 INSTANTIATE_TEST_SUITE_P(EachWay, CatalogueFailureTest, ::testing::ValuesIn(CatalogueCases),
                          [](const ::testing::TestParamInfo<CatalogueCase>& info) { return info.param.Name; });
 
-// --list (which the completion runs) ends as the editor does, with a sparse
-// 20 GB catalogue (half a minute to read) and with one that never ends.
-TEST_F(FailureTest, ListStopsAtACatalogueBeyond1MiB) {
+// --list (which the completion runs) and the editor end at once with a
+// sparse 20 GB catalogue (half a minute to read) and with one that never ends.
+TEST_F(FailureTest, ListAndTheEditorStopAtACatalogueBeyond1MiB) {
     struct Case {
         const char* Place;
         void (*Prepare)(const fs::path& catalogue);
@@ -128,14 +128,18 @@ TEST_F(FailureTest, ListStopsAtACatalogueBeyond1MiB) {
          }},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.Place);
-        WriteFile(Work() / "Vnconfig.dat", Catalogue(3));
-        c.Prepare(Work() / "Vnconfig.dat");
-        support::PtyTerminal& term = Start(Options({}, {"--list"}));
-        EXPECT_TRUE(term.WaitForExit().IsExitCode(5)) << term.Dump();
-        EXPECT_NE(term.AllOutput().find(HaltLine(5, c.Place)), std::string::npos) << term.Dump();
-        EXPECT_NE(term.AllOutput().find(std::string(TooLarge) + "\r\n"), std::string::npos) << term.Dump();
-        fs::remove(Work() / "Vnconfig.dat");
+        for (const bool list : {true, false}) {
+            SCOPED_TRACE(std::string(c.Place) + (list ? ", --list" : ", the editor"));
+            WriteFile(Work() / "Vnconfig.dat", Catalogue(3));
+            c.Prepare(Work() / "Vnconfig.dat");
+            support::PtyTerminal& term = Start(Options({}, list ? std::vector<std::string>{"--list"}
+                                                                : std::vector<std::string>{}));
+            EXPECT_TRUE(term.WaitForExit().IsExitCode(5)) << term.Dump();
+            // The editor's halt line is on standard output, --list's on standard error.
+            EXPECT_NE((Stdout() + term.AllOutput()).find(HaltLine(5, c.Place)), std::string::npos) << term.Dump();
+            EXPECT_NE(term.AllOutput().find(std::string(TooLarge) + "\r\n"), std::string::npos) << term.Dump();
+            fs::remove(Work() / "Vnconfig.dat");
+        }
     }
 }
 
