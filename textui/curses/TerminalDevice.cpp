@@ -47,6 +47,9 @@ termios RawModes(const termios& modes) {
     raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
     raw.c_lflag |= ISIG;  // Ctrl+C, Ctrl+Z and Ctrl+\ stay signals
+    // ... that leave what was written in the queue: a screen the terminal has
+    // not shown yet still reaches it, and the writer's account of it holds.
+    raw.c_lflag |= NOFLSH;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     return raw;
