@@ -116,12 +116,12 @@ void RunSequence(Session& session, Ending& ending, const CommandLine& line) {
             std::optional<SavedFile> saved;
             try {
                 saved = SaveEditedStartupFile(session.Options, startupFile);
-            } catch (const halt::IoHalt& halt) {
+            } catch (const halt::IoHalt& stopped) {
                 // After the first change the halt ends the run as it always did.
                 if (startupFile.LastSave().FirstChange) throw;
-                notSaved = halt;
-                screens::ShowNotSaved(ui, halt::HaltLine(halt), halt.Detail);
-                // A name that leads elsewhere now leads there again on Y.
+                notSaved = stopped;
+                screens::ShowNotSaved(ui, halt::HaltLine(stopped), stopped.Detail);
+                // A new try would meet the same way elsewhere: the window ends the run.
                 if (startupFile.LastSave().WayChanged) throw;
                 asking = true;
                 continue;

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <string>
 
-#include "text/PrintableName.h"
-
 #include "options/OptionKind.h"
 #include "screens/ConsoleCheck.h"
 #include "screens/Places.h"
 #include "screens/Screens.h"
+#include "text/PrintableName.h"
 #include "text/Text.h"
 
 namespace screens {
@@ -26,10 +25,11 @@ constexpr std::size_t ChangesWidth = 76;
 constexpr std::string_view ChangesHeader = "Values Changed in ";
 constexpr std::size_t HeaderRoom = 76;
 constexpr std::uint8_t PageUpScan = 0x49;
+constexpr std::uint8_t PageDownScan = 0x51;
+// The Not Saved window's interior, columns 6 to 75: its texts from column 2.
 constexpr std::size_t NotSavedWidth = 68;
 constexpr std::size_t NotSavedReasonRowCount = 4;
 constexpr int NotSavedColumn = 2;
-constexpr std::uint8_t PageDownScan = 0x51;
 
 std::string OptionPlace(int index) {
     std::string place(1, static_cast<char>('A' + index % OptionsPerPage));
@@ -90,13 +90,12 @@ std::vector<std::string> NotSavedReasonRows(std::string_view reason) {
 
 void ShowNotSaved(textui::TextUi& ui, std::string_view haltLine, std::string_view reason) {
     OpenFramedWindow(ui, 5, 9, 76, 16, "Not Saved");
-    const std::uint8_t body = BodyAttr;
-    textui::WriteInWindow(ui, haltLine.substr(0, NotSavedWidth), 1, NotSavedColumn, body);
+    textui::WriteInWindow(ui, haltLine.substr(0, NotSavedWidth), 1, NotSavedColumn, BodyAttr);
     const std::vector<std::string> rows = NotSavedReasonRows(reason);
     for (std::size_t k = 0; k < rows.size(); ++k) {
-        textui::WriteInWindow(ui, rows[k], static_cast<int>(k) + 2, NotSavedColumn, body);
+        textui::WriteInWindow(ui, rows[k], static_cast<int>(k) + 2, NotSavedColumn, BodyAttr);
     }
-    textui::WriteInWindow(ui, "Press any key", 6, NotSavedColumn, body);
+    textui::WriteInWindow(ui, "Press any key", 6, NotSavedColumn, BodyAttr);
     textui::MoveCursor(ui, NotSavedColumn + 13, 6);
     // A key without a character comes as 0 and then its scan code: both go.
     if (textui::ReadKeyChar(ui) == 0) textui::ReadKeyChar(ui);
