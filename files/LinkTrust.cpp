@@ -107,7 +107,12 @@ DirectoryFacts GatherDirectoryFacts(unsigned owner, unsigned group, unsigned per
         ::passwd* accountFound = nullptr;
         const int error =
             lookUp([&](std::vector<char>& b) { return ::getpwent_r(&account, b.data(), b.size(), &accountFound); });
-        if (error != 0 || accountFound == nullptr) break;
+        if (error != 0 && error != ENOENT) {
+            // A list read only in part may miss a member.
+            facts.GroupMembersKnown = false;
+            break;
+        }
+        if (accountFound == nullptr) break;
         if (account.pw_gid == group) add(account.pw_uid);
     }
     ::endpwent();

@@ -48,10 +48,15 @@ Handle OpenPath(int directory, const char* name, int flags = 0) {
     return Handle(Retry([&] { return ::openat(directory, name, O_PATH | O_NOFOLLOW | O_CLOEXEC | flags); }));
 }
 
-std::string ReadLink(const Handle& link) {
+// What the link holds; nothing, with errno set, where it cannot be read.
+std::optional<std::string> ReadLink(const Handle& link) {
     std::string target(PATH_MAX, '\0');
     const ssize_t length = ::readlinkat(link.Get(), "", target.data(), target.size());
-    target.resize(length < 0 ? 0 : static_cast<std::size_t>(length));
+    if (length <= 0) {
+        if (length == 0) errno = EIO;  // a link holds at least one byte
+        return std::nullopt;
+    }
+    target.resize(static_cast<std::size_t>(length));
     return target;
 }
 
@@ -215,7 +220,12 @@ Resolution Resolve(const std::string& name, std::string_view verb) {
                 found.Refused = {halt::PathNotFound, "Cannot " + std::string(verb) + " " + shown + ": too many symbolic links"};
                 return found;
             }
-            const std::string target = ReadLink(handle);
+            const std::optional<std::string> read = ReadLink(handle);
+            if (!read) {
+                cannotLook(errno);
+                return found;
+            }
+            const std::string& target = *read;
             // A directory that cannot be looked at is taken as one anybody may change.
             const EntryStatus holder = statusOf(directory, error);
             if (error != 0) {

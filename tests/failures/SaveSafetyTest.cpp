@@ -547,6 +547,24 @@ TEST_F(SaveSafetyTest, AStartupFileThatFailsToReadHaltsBeforeEditing) {
     EXPECT_TRUE(SameTree(expected, FilesWithoutLog()));
 }
 
+// A link whose target cannot be read leads nowhere: the name is not looked
+// up again where the link stands, which would read another file.
+TEST_F(SaveSafetyTest, ALinkThatCannotBeReadHalts) {
+    PutFiles();
+    fs::create_directory(Work() / "node2");
+    WriteFile(Work() / "node2" / "Startup.bbs", "COMPORT 4\r\n");
+    fs::create_directory_symlink("node2", Work() / "current");
+    const FileTree before = FilesWithoutLog();
+    support::PtyTerminal& term = Start(Traced({"readlinkat:error=EIO"}, {"--get", "COMPORT", "current/Startup.bbs"}));
+    const support::ExitStatus exit = term.WaitForExit();
+    EXPECT_TRUE(exit.IsExitCode(162)) << exit.Describe() << "\n" << term.Dump();
+    EXPECT_EQ(Stdout(), "") << term.Dump();
+    EXPECT_NE(term.AllOutput().find("vnconfig: Cannot look at current/Startup.bbs: Input/output error"),
+              std::string::npos)
+        << term.Dump();
+    EXPECT_TRUE(SameTree(before, FilesWithoutLog()));
+}
+
 // Where the file system makes no hard links, the backup is a copy, made as
 // the new file is: complete, with the old one's owner and mode, or not at all;
 // where it has no exchange or no-replace rename either, a plain rename over
