@@ -688,8 +688,8 @@ std::vector<Row> Table(const std::vector<SizeResults>& all)
         rows.push_back({"Toggle: key to value, ms", n, Spread(r.ToggleMs, 2), Spread(r.RefKeyMs, 2) + " (ref key)",
                         Ratio(r.ToggleMs, r.RefKeyMs), "-", "-"});
         rows.push_back({"Toggle: bytes written", n, Spread(r.ToggleBytes, 0), Spread(r.ToggleBound, 0) + " (bound)",
-                        Ratio(r.ToggleBytes, r.ToggleBound), "<= 28 bytes, every toggle",
-                        Verdict(ok(r.ToggleBytes, [](const Series& s) { return s.Max() <= 28; }))});
+                        Ratio(r.ToggleBytes, r.ToggleBound), "<= 20 bytes, every toggle",
+                        Verdict(ok(r.ToggleBytes, [](const Series& s) { return s.Max() <= 20; }))});
         rows.push_back({"Toggle: bytes against the cheapest moves", n, Spread(r.ToggleBytes, 0),
                         Spread(r.ToggleCheapest, 0) + " (cheapest)", Ratio(r.ToggleBytes, r.ToggleCheapest), "-", "-"});
         rows.push_back({"Page turn: key to page, ms", n, Spread(r.TurnMs, 2), Spread(r.RefKeyMs, 2) + " (ref key)",

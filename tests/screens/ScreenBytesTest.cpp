@@ -68,10 +68,10 @@ TEST_F(ScreenBytes, FirstFrameToggleAndPageTurnAtFortyOptions) {
     ui.Io = &keys;
 
     ASSERT_EQ(xterm.SentBeforeEachKey.size(), 4u);
-    // No more than the writer sent when these figures were taken; the toggle
-    // may grow by its "*" mark.
+    // No more than the writer sent when these figures were taken, the
+    // toggle's "*" mark included.
     EXPECT_LE(xterm.SentBeforeEachKey[0], 3000u) << "the first frame";
-    EXPECT_LE(xterm.SentBeforeEachKey[1], 28u) << "the toggle of option A, with its mark";
+    EXPECT_LE(xterm.SentBeforeEachKey[1], 20u) << "the toggle of option A, with its mark";
     EXPECT_LE(xterm.SentBeforeEachKey[3], 185u) << "the turn to page 2";
 }
 
