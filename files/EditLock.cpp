@@ -45,9 +45,14 @@ Handle OpenLockFile(const Handle& directory, const EntryStatus& directoryStatus,
     }));
     if (made.Valid()) {
         // On the new descriptor only: an existing file is never chowned or chmodded.
-        if (::geteuid() == 0 &&
-            Retry([&] { return ::fchown(made.Get(), directoryStatus.Owner, directoryStatus.Group); }) != 0) {
-            Halt(SystemFailure(errno, FileStep::Create, "give the directory's owner to", where));
+        if (::geteuid() == 0) {
+            if (Retry([&] { return ::fchown(made.Get(), directoryStatus.Owner, directoryStatus.Group); }) != 0) {
+                Halt(SystemFailure(errno, FileStep::Create, "give the directory's owner to", where));
+            }
+        } else if ((directoryStatus.Permissions & 020u) != 0) {
+            // The group's read and write are for the directory's group, whose
+            // members may save there too; a user outside it cannot give it.
+            (void)Retry([&] { return ::fchown(made.Get(), static_cast<uid_t>(-1), directoryStatus.Group); });
         }
         if (Retry([&] { return ::fchmod(made.Get(), LockFileMode(directoryStatus.Permissions)); }) != 0) {
             Halt(SystemFailure(errno, FileStep::Create, "set the permissions of", where));

@@ -254,6 +254,32 @@ TEST_F(EditLockTest, TheBoardsEditorAndRootsSetExcludeEachOther) {
     }
 }
 
+// In a directory its group may write, the lock file a member made is the
+// group's, so the next member may take the lock too, whatever group the
+// first one ran with.
+TEST_F(EditLockTest, ALockFileMadeByOneMemberOfTheGroupServesTheNext) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as two members of the directory's group";
+    // The board's account has the directory's group as its own in the
+    // account database, so a lock file of it is trusted there.
+    ASSERT_EQ(::chown(Work().c_str(), 0, Nobody), 0);
+    ASSERT_EQ(::chmod(Work().c_str(), 0775), 0);
+    for (const char* name : {"Vnconfig.dat", "Startup.bbs"}) {
+        ASSERT_EQ(::chown((Work() / name).c_str(), 0, Nobody), 0);
+        ASSERT_EQ(::chmod((Work() / name).c_str(), 0664), 0);
+    }
+    const std::string group = std::to_string(Nobody);
+    const support::ExitStatus first = Set({"uid", group, "gid", "12345", "group", group});
+    ASSERT_TRUE(first.IsExitCode(0)) << first.Describe() << "\n" << Terminal().Dump();
+    const struct stat lock = StatusOf(Work() / LockFile);
+    EXPECT_EQ(lock.st_gid, Nobody);
+    EXPECT_EQ(lock.st_mode & 07777, 0660u);
+
+    WriteFile(Work() / "Startup.bbs", OldStartup);
+    const support::ExitStatus next = Set({"uid", "12346", "group", group});
+    EXPECT_TRUE(next.IsExitCode(0)) << next.Describe() << "\n" << Terminal().Dump();
+    EXPECT_EQ(ReadFile(Work() / "Startup.bbs"), NewStartup);
+}
+
 // Where this user may not write the directory there is nothing to lock
 // against: the run says so and goes on, and its save fails as it would.
 TEST_F(EditLockTest, ADirectoryThatMayNotBeWrittenIsNotLocked) {

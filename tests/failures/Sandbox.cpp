@@ -22,6 +22,8 @@
 //   uid UID             runs the program as UID (and gid UID), no groups,
 //                       from a copy in a scratch directory that every user
 //                       can reach: the checkout may lie in a private one
+//   gid GID             with uid: GID in place of UID as its group
+//   group GID           with uid: GID as a supplementary group (repeatable)
 //
 // Exit: the program's exit code, or its signal raised again; 125 when a step
 // fails or the outcome cannot be copied back, with a line on standard error.
@@ -65,6 +67,8 @@ struct Sandbox {
     std::optional<rlim_t> FileSizeLimit;
     std::optional<rlim_t> AddressSpaceLimit;
     std::optional<uid_t> User;
+    std::optional<gid_t> Group;
+    std::vector<gid_t> SupplementaryGroups;
     fs::path ProgramCopy;         // the scratch directory holding the copy, if any
     std::string ProgramCopyName;  // the copy itself, what the child runs
 };
@@ -210,6 +214,10 @@ int ApplySteps(Sandbox& sandbox, int argc, char** argv) {
             sandbox.AddressSpaceLimit = Number(operand("as"));
         } else if (step == "uid") {
             sandbox.User = static_cast<uid_t>(Number(operand("uid")));
+        } else if (step == "gid") {
+            sandbox.Group = static_cast<gid_t>(Number(operand("gid")));
+        } else if (step == "group") {
+            sandbox.SupplementaryGroups.push_back(static_cast<gid_t>(Number(operand("group"))));
         } else {
             Fail("unknown step " + step);
         }
@@ -223,8 +231,10 @@ int ApplySteps(Sandbox& sandbox, int argc, char** argv) {
         FailErrno("dup2");
     }
     if (sandbox.User) {
-        const gid_t group = static_cast<gid_t>(*sandbox.User);
-        if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(*sandbox.User) != 0) {
+        const gid_t group = sandbox.Group.value_or(static_cast<gid_t>(*sandbox.User));
+        const std::vector<gid_t>& groups = sandbox.SupplementaryGroups;
+        if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(group) != 0 ||
+            ::setuid(*sandbox.User) != 0) {
             FailErrno("setuid " + std::to_string(*sandbox.User));
         }
     }
