@@ -107,8 +107,10 @@ std::vector<std::string> ChangesList(const options::OptionTable& table,
                                      std::string_view fileName, const options::LinesRead& read) {
     std::vector<std::string> rows;
     if (read.NoLineNamesAnOption()) {
-        rows.push_back("No line of " + text::PrintableName(fileName) + " names an option: the save replaces all " +
-                       text::IntegerToText(read.Lines) + " lines");
+        // A long name shows its end, so that the row still says what the save does.
+        constexpr std::string_view lead = "No line of ";
+        const std::string rest = " names an option: the save replaces all " + text::IntegerToText(read.Lines) + " lines";
+        rows.push_back(std::string(lead) + NameEnd(fileName, ChangesWidth - lead.size() - rest.size()) + rest);
     }
     for (const options::SaveDifference& difference : differences) rows.push_back(ChangeRow(table, difference));
     if (rows.empty()) rows.emplace_back("No value differs from the file as it was read");

@@ -162,6 +162,13 @@ TEST(ChangesList, ListsWhatTheReadingDidNotTakeAndAFileOfNoOption) {
               (std::vector<std::string>{"No line of Startup.bbs names an option: the save replaces all 2 lines",
                                         "B  p2  OPT16  No -> Yes", "line 1 not kept: root:x:0:0",
                                         "line 2 not kept: daemon:x:1:1"}));
+    // A name too long for the row shows its end, and the row still ends with what the save does.
+    const std::string longName = std::string(60, 'n') + "\x7f.txt";
+    const std::vector<std::string> longRows =
+        screens::ChangesList(table, options::DifferencesFromFile(table, asRead, noOption), longName, noOption);
+    EXPECT_EQ(longRows.front(), "No line of ..." + std::string(7, 'n') +
+                                    "\\177.txt names an option: the save replaces all 2 lines");
+    EXPECT_EQ(longRows.front().size(), 76u);
 }
 
 TEST(ChangesList, SevenFitElseSixAPageAndHowManyMore) {
