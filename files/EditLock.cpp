@@ -149,6 +149,10 @@ void EditLock::Take(const std::vector<LockedDirectory>& directories) {
             throw;
         }
         const EntryStatus identity = StatusOf(lockFile);
+        if (identity.Error != 0) {
+            Release();
+            Halt(SystemFailure(identity.Error, FileStep::Open, "look at", shown + "/" + LockFileName));
+        }
         bool held = false;
         for (const EntryStatus& other : lockFiles_) {
             held = held || other.SameEntry(identity);

@@ -9,17 +9,25 @@
 namespace files {
 namespace {
 
-bool IsTheCatalogue(const StartupLocation& location, const std::string& catalogueFileName) {
+// Whether the startup file is the option catalogue, or else the errno of a
+// status call that failed on the way: then nobody can tell.
+int CheckIsTheCatalogue(const StartupLocation& location, const std::string& catalogueFileName, bool& is) {
+    is = false;
     const Resolution& startup = location.Startup;
-    if (startup.DirectoryStatus.SameEntry(StatusOf(location.Here)) &&
-        text::EqualIgnoringAsciiCase(startup.Entry, catalogueFileName)) {
-        return true;
+    const EntryStatus here = StatusOf(location.Here);
+    if (here.Error != 0) {
+        return here.Error;
+    }
+    if (startup.DirectoryStatus.SameEntry(here) && text::EqualIgnoringAsciiCase(startup.Entry, catalogueFileName)) {
+        is = true;
+        return 0;
     }
     if (!startup.Found()) {
-        return false;
+        return 0;
     }
     const Resolution catalogue = Resolve(catalogueFileName, "open");
-    return catalogue.Found() && catalogue.Status.SameEntry(startup.Status);
+    is = catalogue.Found() && catalogue.Status.SameEntry(startup.Status);
+    return catalogue.StatusError;
 }
 
 }  // namespace
@@ -33,7 +41,14 @@ StartupLocation LocateStartupFile(Resolution startup, const std::string& catalog
     location.Name = startup.Name;
     location.Here = CurrentDirectory();
     location.Startup = std::move(startup);
-    if (!location.Startup.Refused.Failed() && IsTheCatalogue(location, catalogueFileName)) {
+    if (location.Startup.Refused.Failed()) {
+        return location;
+    }
+    bool isTheCatalogue = false;
+    if (const int error = CheckIsTheCatalogue(location, catalogueFileName, isTheCatalogue); error != 0) {
+        location.Refused = SystemFailure(error, FileStep::Open, "look at", location.Name);
+        location.RefusedAt = places::StartupOpen;
+    } else if (isTheCatalogue) {
         location.Refused = Denied("edit", location.Name,
                                   "it is the option catalogue " + catalogueFileName + ", not a startup file");
         location.RefusedAt = places::StartupIsCatalogue;

@@ -748,6 +748,12 @@ TEST_F(SaveSafetyTest, AFailedStatusCallIsReportedAsWhatHappened) {
             EXPECT_TRUE(exit.IsExitCode(0) || exit.IsExitCode(162) || exit.IsExitCode(127))
                 << exit.Describe() << "\n" << term.Dump();
             EXPECT_EQ(term.AllOutput().find("somebody else's file"), std::string::npos) << term.Dump();
+            // The program's own status calls are statx (the loader's and the
+            // directory listing's are not): none fails unsaid, so a saved run
+            // had its fault after the new file was in place, and says so.
+            if (name == "statx" && saved) {
+                EXPECT_NE(term.AllOutput().find("could not be checked"), std::string::npos) << term.Dump();
+            }
             if (saved && term.AllOutput().find("could not be checked") != std::string::npos) {
                 EXPECT_NE(term.AllOutput().find(
                               "vnconfig: Startup.bbs could not be checked after the save: Input/output error\r\n"),
