@@ -82,10 +82,14 @@ int main(int argc, char** argv) {
     for (const int options : sizes) {
         try {
             const long long count = CountStart(vnconfig, options);
-            const bool target = options == 168;
-            if (target && count > 1'500'000) ++misses;
-            std::cout << "| " << options << " | " << count << " | "
-                      << (target ? (count <= 1'500'000 ? "<= 1.5 M: PASS" : "<= 1.5 M: MISS") : "-") << " |\n";
+            // The targets: 1.1 M at 168 options, 1.3 M at 501.
+            const long long bound = options == 168 ? 1'100'000 : options == 501 ? 1'300'000 : 0;
+            if (bound > 0 && count > bound) ++misses;
+            const std::string shown = bound > 0 ? "<= " + std::to_string(bound / 100'000 / 10) + "." +
+                                                      std::to_string(bound / 100'000 % 10) + " M: " +
+                                                      (count <= bound ? "PASS" : "MISS")
+                                                : "-";
+            std::cout << "| " << options << " | " << count << " | " << shown << " |\n";
         } catch (const std::exception& e) {
             std::cerr << "start_instructions: " << options << " options: " << e.what() << "\n";
             return 1;
