@@ -36,15 +36,18 @@ std::string OptionPlace(int index) {
     return place + "  p" + text::IntegerToText(index / OptionsPerPage + 1) + "  ";
 }
 
+// The file's text is cut to the window, so that a row always ends with what
+// the save writes.
 std::string ChangeRow(const options::OptionTable& table, const options::SaveDifference& difference) {
     using Kind = options::SaveDifference::Kind;
+    const auto roomLeft = [](std::size_t used) { return used < ChangesWidth ? ChangesWidth - used : 0; };
     if (difference.What == Kind::LineNotKept) {
-        return "line " + text::IntegerToText(difference.LineNumber) +
-               " not kept: " + text::PrintableName(difference.Before);
+        const std::string lead = "line " + text::IntegerToText(difference.LineNumber) + " not kept: ";
+        return lead + TextStart(difference.Before, roomLeft(lead.size()));
     }
-    std::string row = OptionPlace(difference.Entry) + table[difference.Entry].Name + "  ";
-    row += text::PrintableName(difference.Before) + " -> " + difference.After;
-    return difference.What == Kind::Changed ? row : row + " as read";
+    const std::string lead = OptionPlace(difference.Entry) + table[difference.Entry].Name + "  ";
+    const std::string rest = " -> " + difference.After + (difference.What == Kind::Changed ? "" : " as read");
+    return lead + TextStart(difference.Before, roomLeft(lead.size() + rest.size())) + rest;
 }
 
 }  // namespace

@@ -35,6 +35,19 @@ std::string NameEnd(std::string_view name, std::size_t room) {
     return std::string(cut) + text::PrintableName(name.substr(start));
 }
 
+std::string TextStart(std::string_view text, std::size_t room) {
+    std::string shown = text::PrintableName(text);
+    if (shown.size() <= room) return shown;
+    constexpr std::string_view cut = "...";
+    const std::size_t startRoom = std::max(room, cut.size() + 1) - cut.size();
+    std::size_t end = 0;
+    for (std::size_t width = 0; end < text.size(); ++end) {
+        width += text::PrintableName(text.substr(end, 1)).size();
+        if (width > startRoom) break;
+    }
+    return text::PrintableName(text.substr(0, end)) + std::string(cut);
+}
+
 std::string FileInViewLine(std::string_view edited, std::string_view named, NamedFile how) {
     if (how == NamedFile::Used) return "Editing " + NameEnd(edited, TitleRowWidth - 8);
     const std::string shownEdited = text::PrintableName(edited);

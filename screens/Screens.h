@@ -79,6 +79,9 @@ std::string FileInViewLine(std::string_view edited, std::string_view named, Name
 // A name as the file layer prints it, whole when it fits in room, else its
 // end after "...".
 std::string NameEnd(std::string_view name, std::size_t room);
+// Text from a file as names are printed, whole when it fits in room, else its
+// start before "..."; neither cut splits an escaped byte.
+std::string TextStart(std::string_view text, std::size_t room);
 // Centred in the Title window's interior, screen row 2.
 void ShowFileInView(textui::TextUi& ui, std::string_view line);
 

@@ -171,6 +171,27 @@ TEST(ChangesList, ListsWhatTheReadingDidNotTakeAndAFileOfNoOption) {
     EXPECT_EQ(longRows.front().size(), 76u);
 }
 
+TEST(ChangesList, ALongTextOfTheFileIsCutSoThatTheRowEndsWithWhatTheSaveWrites) {
+    options::OptionTable table = MakeTable(20, 'N');
+    table.Entries[8] = {"NODES", "Nodes", '#', 0};
+    table.Entries[9] = {"MAXUSERS", "Users", '#', 3000};
+    const std::vector<std::int16_t> read(20, 0);
+    options::LinesRead lines;
+    lines.Lines = 3;
+    lines.Unkept = {{1, "MAXUSERS " + std::string(70, '0') + "70000", 9, options::UnkeptLine::Reason::DoesNotFit},
+                    {2, "NODES " + std::string(100, 'x'), 8, options::UnkeptLine::Reason::NotANumber},
+                    {3, "FOOBAR " + std::string(22, '\x01') + " end", -1, options::UnkeptLine::Reason::NamesNoOption}};
+    std::string escaped;
+    for (int i = 0; i < 12; ++i) escaped += "\\001";
+    const std::vector<std::string> rows = Listed(table, read, lines);
+    EXPECT_EQ(rows, (std::vector<std::string>{
+                        "I  p1  NODES  " + std::string(40, 'x') + "... -> Default as read",
+                        "J  p1  MAXUSERS  " + std::string(48, '0') + "... -> 3000",
+                        "line 3 not kept: FOOBAR " + escaped + "...",
+                    }));
+    for (const std::string& row : rows) EXPECT_LE(row.size(), 76u) << row;
+}
+
 TEST(ChangesList, SevenFitElseSixAPageAndHowManyMore) {
     struct Case {
         int Rows;
