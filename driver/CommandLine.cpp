@@ -76,6 +76,8 @@ Files:
   Vnconfig.dat        the option catalogue
   Startup.bbs         the startup file, unless STARTUPFILE names another
   Startup.bak         the startup file as it was before the last save
+  .vnconfig-lock      what the editor and --set lock against a second one;
+                      made where missing and left in place (it holds nothing)
 
 Environment:
   ESCDELAY            milliseconds (1 to 1000; anything else is ignored)
