@@ -48,7 +48,7 @@ struct ByteRules {
 const ByteRules Rules;
 
 // The flags of all the field's bytes together.
-UNTRACED unsigned char FlagsIn(const std::string& field) {
+UNTRACED unsigned char FlagsIn(std::string_view field) {
     unsigned char flags = 0;
     for (const char c : field) flags |= Rules.Of(c);
     return flags;

@@ -106,8 +106,7 @@ void ParseOptionLine(std::string_view line, OptionEntry& entry) {
 
     // The Description runs to the next comma; without one there is none.
     comma = CommaIn(rest, end);
-    entry.Description =
-        std::string(rest, comma == end ? 0 : std::min(static_cast<std::size_t>(comma - rest), DescriptionLength));
+    entry.Description.Assign(std::string_view(rest, comma == end ? 0 : static_cast<std::size_t>(comma - rest)));
 }
 
 }  // namespace options
