@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cerrno>
 #include <cstring>
@@ -11,15 +12,16 @@
 
 #include "files/SystemCalls.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace files {
 namespace {
 
 // Cleared at every open, and the editor's files are a few kilobytes.
 constexpr std::size_t ReadChunk = 16 * 1024;
 constexpr char CtrlZ = 26;
-
-// The bytes that end a line's text.
-constexpr char LineStopBytes[] = {'\r', '\n', CtrlZ};
 
 FileResult TooLarge(const std::string& name, SizeLimit limit) {
     return Denied("read", name, "it is larger than " + std::to_string(limit.Bytes >> 20) + " MiB, which no " +
@@ -59,7 +61,6 @@ FileResult TextReader::Open(const Resolution& found, const std::string& shownNam
     if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(ReadChunk);
     data_ = buffer_.get();
     position_ = filled_ = 0;
-    ForgetStops();
     ended_ = false;
     failure_ = {};
     return {};
@@ -71,7 +72,6 @@ void TextReader::OpenBytes(std::string_view bytes) {
     data_ = bytes.data();
     position_ = 0;
     filled_ = bytes.size();
-    ForgetStops();
     ended_ = false;
     failure_ = {};
 }
@@ -112,7 +112,6 @@ void TextReader::ReadWhole() {
     data_ = whole_.get();
     position_ = 0;
     filled_ = failure_.Failed() ? 0 : count;
-    ForgetStops();
     ended_ = true;  // nothing more is read: the lines come from memory
 }
 
@@ -140,7 +139,6 @@ bool TextReader::Fill() {
     }
     position_ = 0;
     filled_ = static_cast<std::size_t>(count);
-    ForgetStops();
     return true;
 }
 
@@ -168,6 +166,24 @@ bool TextReader::ReadLine(std::string& line) {
 }
 
 bool TextReader::ReadLine(std::string_view& text, std::string& line) {
+    if (ended_ || !descriptor_.Valid()) {
+        // All there is to read is in memory: the line is read where it stands.
+        if (position_ >= filled_ || data_[position_] == CtrlZ) {
+            ended_ = true;
+            return false;
+        }
+        const char* begin = data_ + position_;
+        const char* stop = NextStop();
+        const char* const end = data_ + filled_;
+        text = std::string_view(begin, std::min(static_cast<std::size_t>(stop - begin), MaxLineLength));
+        if (stop == end || *stop == CtrlZ) {
+            position_ = filled_;
+            ended_ = stop != end;
+        } else {
+            position_ = static_cast<std::size_t>(stop - data_) + (*stop == '\r' && stop + 1 != end && stop[1] == '\n' ? 2 : 1);
+        }
+        return true;
+    }
     if (!Fill() || data_[position_] == CtrlZ) {
         ended_ = true;
         return false;
@@ -189,21 +205,38 @@ bool TextReader::ReadLine(std::string_view& text, std::string& line) {
 }
 
 // The first CR, LF or Ctrl-Z from the position on, or the end of what is
-// filled. Each is found by memchr and kept until the reading passes it, so
-// every byte is looked at once for each, and never one by one.
-const char* TextReader::NextStop() {
-    const char* here = data_ + position_;
-    const char* end = data_ + filled_;
-    const char* stop = end;
-    for (std::size_t i = 0; i < std::size(LineStopBytes); ++i) {
-        const char*& next = nextStops_[i];
-        if (next == nullptr || next < here) {
-            const void* found = std::memchr(here, LineStopBytes[i], static_cast<std::size_t>(end - here));
-            next = found != nullptr ? static_cast<const char*>(found) : end;
+// filled. Each byte is looked at once, sixteen at a time where the machine
+// compares them so; the last few by a look that ends at the end and may
+// start before the position.
+const char* TextReader::NextStop() const {
+    const char* from = data_ + position_;
+    const char* const end = data_ + filled_;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i ctrlZ = _mm_set1_epi8(CtrlZ);
+    const auto stops = [&](const char* at) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i any = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
+                                         _mm_cmpeq_epi8(bytes, ctrlZ));
+        return static_cast<unsigned>(_mm_movemask_epi8(any));
+    };
+    for (; end - from >= 16; from += 16) {
+        if (const unsigned found = stops(from); found != 0) {
+            return from + std::countr_zero(found);
         }
-        stop = std::min(stop, next);
     }
-    return stop;
+    if (from != end && filled_ >= 16) {
+        const unsigned found = stops(end - 16) >> (16 - (end - from));
+        return found != 0 ? from + std::countr_zero(found) : end;
+    }
+#endif
+    for (; from != end; ++from) {
+        if (*from == '\r' || *from == '\n' || *from == CtrlZ) {
+            return from;
+        }
+    }
+    return end;
 }
 
 // At a CR, LF or Ctrl-Z: takes the line end (CR LF as one) and gives the line.

@@ -67,8 +67,7 @@ public:
 private:
     bool Fill();  // false at the physical end of the file or on a failure
     bool AtLineEnd(std::string& line);
-    const char* NextStop();
-    void ForgetStops() { nextStops_[0] = nextStops_[1] = nextStops_[2] = nullptr; }
+    const char* NextStop() const;
 
     Handle descriptor_;
     std::string name_;
@@ -81,7 +80,6 @@ private:
     SizeLimit limit_;
     unsigned long long readSoFar_ = 0;
     bool ended_ = false;
-    const char* nextStops_[3] = {};  // the next CR, LF and Ctrl-Z found in the chunk, or its end
     FileResult failure_;
 };
 

@@ -53,6 +53,26 @@ protected:
         return lines;
     }
 
+    // The same lines as views, from the file read in chunks or whole, or from memory.
+    enum class Way { Chunks, Whole, Bytes };
+    static std::vector<std::string> ReadViews(const std::string& name, std::string_view bytes, Way way) {
+        files::TextReader reader;
+        if (way == Way::Bytes) {
+            reader.OpenBytes(bytes);
+        } else {
+            EXPECT_FALSE(reader.Open(name).Failed());
+            if (way == Way::Whole) reader.ReadWhole();
+        }
+        std::vector<std::string> lines;
+        std::string held;
+        std::string_view line;
+        while (reader.ReadLine(line, held)) {
+            lines.emplace_back(line);
+        }
+        EXPECT_FALSE(reader.Failure().Failed());
+        return lines;
+    }
+
     static void MakeReadOnly(const std::string& name) { fs::permissions(name, fs::perms(0444)); }
 };
 
@@ -82,11 +102,25 @@ TEST_F(DosFiles, ReadsLinesByTheTextFileRules) {
         // CR as the last byte of a read chunk, its LF in the next one.
         {std::string(65535, 'x') + "\r\ny", {cut, "y"}},
     };
-    for (const Case& c : cases) {
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    // Each line end at each place of the sixteen bytes the reader looks at together.
+    for (const std::string_view end : {"\r", "\n", "\r\n", "\x1A"}) {
+        for (std::size_t length = 0; length < 40; ++length) {
+            const std::string before(length, 'x');
+            all.push_back({before + std::string(end) + "yz",
+                           end != "\x1A" ? std::vector<std::string>{before, "yz"}
+                           : length == 0  ? std::vector<std::string>{}  // the text ends before any line
+                                          : std::vector<std::string>{before}});
+        }
+    }
+    for (const Case& c : all) {
         SCOPED_TRACE(testing::PrintToString(c.Bytes.substr(0, 40)));
         WriteFile("lines.txt", c.Bytes);
         EXPECT_EQ(ReadLines("lines.txt"), c.Lines);
         EXPECT_EQ(ReadLinesOfBytes(c.Bytes), c.Lines) << "from memory";
+        EXPECT_EQ(ReadViews("lines.txt", c.Bytes, Way::Chunks), c.Lines) << "as views";
+        EXPECT_EQ(ReadViews("lines.txt", c.Bytes, Way::Whole), c.Lines) << "as views, read whole";
+        EXPECT_EQ(ReadViews("lines.txt", c.Bytes, Way::Bytes), c.Lines) << "as views from memory";
     }
 }
 
