@@ -90,9 +90,7 @@ void ParseOptionLine(std::string_view line, OptionEntry& entry) {
         // Made anew rather than assigned: the general assignment costs more
         // than the copy of a few bytes.
         entry.Name = std::string(name.data(), std::min(name.size(), NameLength));
-        for (char *c = entry.Name.data(), *nameEnd = c + entry.Name.size(); c != nameEnd; ++c) {
-            *c = text::UpperCaseChar(*c);
-        }
+        text::UpperCaseInPlace(entry.Name);
         rest = comma + 1;
     }
 

@@ -67,10 +67,15 @@ char UpperCaseChar(char c) {
 
 std::string UpperCaseText(std::string_view text) {
     std::string result(text);
-    for (char& c : result) {
-        c = UpperCaseChar(c);
-    }
+    UpperCaseInPlace(result);
     return result;
+}
+
+void UpperCaseInPlace(std::string& text) {
+    const unsigned char* const table = UpperCaseTable.data();
+    for (char& c : text) {
+        c = static_cast<char>(table[static_cast<unsigned char>(c)]);
+    }
 }
 
 char AsciiLowerCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }

@@ -16,6 +16,8 @@ std::string_view TrimmedView(std::string_view text);
 // a-z and the accented small letters of code page 437 that have a capital.
 char UpperCaseChar(char c);
 std::string UpperCaseText(std::string_view text);
+// The same in place, the letters mapping one to one.
+void UpperCaseInPlace(std::string& text);
 
 // A-Z as a-z and every other byte as it is: the letter case of file names and
 // of the words a command line or the environment gives.
