@@ -52,11 +52,52 @@ bool IsChanged(const options::OptionTable& table, int i, const std::vector<std::
            table[i].Value != valuesRead[static_cast<std::size_t>(i)];
 }
 
+// All that a row of the window is made of. A row made of the same as the last
+// time it was made has the same cells, which are then taken as they were.
+struct RowInputs {
+    int Width = 0;
+    std::uint8_t TextAttr = 0;
+    std::uint8_t LineAttr = 0;
+    int IndicatorAt = -1;  // the indicator's column in the row, -1 where it is not in it
+    std::int16_t Page = 0;  // the indicator's numbers, where it is in the row
+    int PageCount = 0;
+    int Letter = -1;  // the page position of an option's line; -2 for the empty catalogue's; -1 for none
+    char Kind = ' ';
+    std::int16_t Value = 0;
+    bool Changed = false;
+    friend bool operator==(const RowInputs&, const RowInputs&) = default;
+};
+
+struct MadeRow {
+    bool Made = false;
+    RowInputs Inputs;
+    options::DescriptionText Description;  // of the option the line shows
+    std::array<textui::Cell, textui::ScreenColumns> Cells;
+};
+
+void MakeRow(const RowInputs& in, const options::OptionEntry* entry, std::string_view indicator, std::string& line,
+             std::array<textui::Cell, textui::ScreenColumns>& cells) {
+    std::fill_n(cells.begin(), in.Width, textui::Cell{' ', in.TextAttr});
+    if (in.IndicatorAt >= 0) {
+        for (std::size_t c = 0; c < indicator.size(); ++c) {
+            cells[static_cast<std::size_t>(in.IndicatorAt) + c] = {indicator[c], IndicatorAttr};
+        }
+    }
+    line.clear();
+    if (in.Letter == -2) {
+        line = EmptyCatalogueLine.substr(0, static_cast<std::size_t>(in.Width));
+    } else if (in.Letter >= 0) {
+        MakeOptionLine(line, *entry, in.Letter, static_cast<std::size_t>(in.Width), in.Changed);
+    }
+    for (std::size_t c = 0; c < line.size(); ++c) cells[c] = {line[c], in.LineAttr};
+}
+
 }  // namespace
 
 // Each row of the window is made as the whole page is drawn (blank in the
 // window's colours, the indicator, the row's line) and written only where it
-// differs, so that a key costs no more than the lines it changed.
+// differs, so that a key costs no more than the lines it changed. A row made
+// of the same as the last time keeps the cells made then.
 void DrawOptionPage(textui::TextUi& ui, const options::OptionTable& table, std::int16_t page,
                     const std::vector<std::int16_t>& valuesRead) {
     const textui::Rect area = ui.Active;
@@ -68,27 +109,46 @@ void DrawOptionPage(textui::TextUi& ui, const options::OptionTable& table, std::
     const bool indicatorInside = IndicatorRow >= area.Y1 && IndicatorRow <= area.Y2 && IndicatorColumn >= area.X1 &&
                                  IndicatorColumn + static_cast<int>(indicator.size()) - 1 <= area.X2;
     const int first = page * OptionsPerPage;
-    std::array<textui::Cell, textui::ScreenColumns> cells;
+    static std::array<MadeRow, textui::ScreenRows + 1> made;  // by screen row
     std::string line;
     line.reserve(textui::ScreenColumns);
+    RowInputs in;
+    in.Width = width;
+    in.TextAttr = ui.TextAttribute;
+    in.LineAttr = lineAttr;
     for (int row = area.Y1; row <= area.Y2; ++row) {
-        std::fill_n(cells.begin(), width, textui::Cell{' ', ui.TextAttribute});
-        if (indicatorInside && row == IndicatorRow) {
-            for (std::size_t c = 0; c < indicator.size(); ++c) {
-                cells[static_cast<std::size_t>(IndicatorColumn - area.X1) + c] = {indicator[c], IndicatorAttr};
-            }
-        }
+        const bool withIndicator = indicatorInside && row == IndicatorRow;
+        in.IndicatorAt = withIndicator ? IndicatorColumn - area.X1 : -1;
+        in.Page = withIndicator ? page : 0;
+        in.PageCount = withIndicator ? pageCount : 0;
         const int k = row - area.Y1;
-        line.clear();
+        const options::OptionEntry* entry = nullptr;
+        in.Letter = -1;
         if (last < 0) {
-            if (k == 0) line = EmptyCatalogueLine.substr(0, static_cast<std::size_t>(width));
+            if (k == 0) in.Letter = -2;
         } else if (k < OptionsPerPage && first + k <= last) {
-            MakeOptionLine(line, table[first + k], k, static_cast<std::size_t>(width), IsChanged(table, first + k, valuesRead));
+            entry = &table[first + k];
+            in.Letter = k;
+            in.Kind = entry->Kind;
+            in.Value = entry->Value;
+            in.Changed = IsChanged(table, first + k, valuesRead);
         }
-        for (std::size_t c = 0; c < line.size(); ++c) cells[c] = {line[c], lineAttr};
+        if (entry == nullptr) {
+            in.Kind = ' ';
+            in.Value = 0;
+            in.Changed = false;
+        }
+        MadeRow& kept = made[static_cast<std::size_t>(row)];
+        const std::string_view description = entry != nullptr ? std::string_view(entry->Description) : std::string_view();
+        if (!kept.Made || !(kept.Inputs == in) || !(kept.Description == description)) {
+            MakeRow(in, entry, indicator, line, kept.Cells);
+            kept.Inputs = in;
+            kept.Description = description;
+            kept.Made = true;
+        }
         const textui::Cell* shown = &std::as_const(ui.Cells).At(area.X1, row);
-        if (std::memcmp(shown, cells.data(), static_cast<std::size_t>(width) * sizeof(textui::Cell)) != 0) {
-            std::copy_n(cells.begin(), width, &ui.Cells.At(area.X1, row));
+        if (std::memcmp(shown, kept.Cells.data(), static_cast<std::size_t>(width) * sizeof(textui::Cell)) != 0) {
+            std::copy_n(kept.Cells.begin(), width, &ui.Cells.At(area.X1, row));
         }
     }
     // Where the window is not the options window, the indicator goes where it always stands.
