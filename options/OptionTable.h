@@ -26,7 +26,7 @@ public:
 
     void Assign(std::string_view text) {
         size_ = static_cast<unsigned char>(std::min(text.size(), DescriptionLength));
-        std::memcpy(text_, text.data(), size_);
+        if (size_ != 0) std::memcpy(text_, text.data(), size_);  // an empty view's data may be null
     }
     operator std::string_view() const { return {text_, size_}; }
     const char* data() const { return text_; }
