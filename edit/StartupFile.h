@@ -41,7 +41,7 @@ int ReadStartupBytes(options::OptionTable& table, std::string_view bytes);
 int ReadStartupBytes(options::OptionTable& table, const options::StartupNameIndex& index, std::string_view bytes);
 
 // Keeps the old startup file as the backup and writes the non-default
-// settings (files::SaveStartupFile). Throws halt::IoHalt on any failure.
+// settings (files::ReplaceStartupFileBytes). Throws halt::IoHalt on any failure.
 // Returns the backup's name when an old startup file was kept as the
 // backup, nothing when there was none to keep.
 // notChecked as files::ReplaceStartupFileBytes takes it; with progress, how

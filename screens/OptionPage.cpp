@@ -1,9 +1,7 @@
 // One page of the option table in the options window.
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <string>
-#include <utility>
 
 #include "options/OptionKind.h"
 #include "text/Text.h"
@@ -72,7 +70,7 @@ struct MadeRow {
     bool Made = false;
     RowInputs Inputs;
     options::DescriptionText Description;  // of the option the line shows
-    std::array<textui::Cell, textui::ScreenColumns> Cells;
+    std::array<textui::Cell, textui::ScreenColumns> Row;
 };
 
 void MakeRow(const RowInputs& in, const options::OptionEntry* entry, std::string_view indicator, std::string& line,
@@ -141,20 +139,16 @@ void DrawOptionPage(textui::TextUi& ui, const options::OptionTable& table, std::
         MadeRow& kept = made[static_cast<std::size_t>(row)];
         const std::string_view description = entry != nullptr ? std::string_view(entry->Description) : std::string_view();
         if (!kept.Made || !(kept.Inputs == in) || !(kept.Description == description)) {
-            MakeRow(in, entry, indicator, line, kept.Cells);
+            MakeRow(in, entry, indicator, line, kept.Row);
             kept.Inputs = in;
             kept.Description = description;
             kept.Made = true;
         }
-        const textui::Cell* shown = &std::as_const(ui.Cells).At(area.X1, row);
-        if (std::memcmp(shown, kept.Cells.data(), static_cast<std::size_t>(width) * sizeof(textui::Cell)) != 0) {
-            std::copy_n(kept.Cells.begin(), width, &ui.Cells.At(area.X1, row));
-        }
+        textui::PutWindowRow(ui, row - area.Y1 + 1, kept.Row.data());
     }
     // Where the window is not the options window, the indicator goes where it always stands.
     if (!indicatorInside) textui::WriteOnScreen(ui, indicator, IndicatorRow, IndicatorColumn, IndicatorAttr);
-    ui.Cells.CursorColumn = area.X1;
-    ui.Cells.CursorRow = area.Y1;
+    textui::MoveCursor(ui, 1, 1);
 }
 
 }  // namespace screens

@@ -1,5 +1,8 @@
 // Framed windows on the window stack, the direct writes and the attributes.
+#include <algorithm>
 #include <cassert>
+#include <cstring>
+#include <utility>
 
 #include "textui/TextUi.h"
 
@@ -170,6 +173,16 @@ void PaintWindowRow(TextUi& ui, int row, std::uint8_t attr) {
     if (row < 1 || screenRow > ui.Active.Y2) return;
     const std::uint8_t mapped = MapAttribute(ui, attr);
     for (int column = ui.Active.X1; column <= ui.Active.X2; ++column) ui.Cells.At(column, screenRow).Attr = mapped;
+}
+
+void PutWindowRow(TextUi& ui, int row, const Cell* cells) {
+    const int screenRow = ui.Active.Y1 + row - 1;
+    if (row < 1 || screenRow > ui.Active.Y2) return;
+    const auto width = static_cast<std::size_t>(ui.Active.X2 - ui.Active.X1 + 1);
+    const Cell* shown = &std::as_const(ui.Cells).At(ui.Active.X1, screenRow);
+    if (std::memcmp(shown, cells, width * sizeof(Cell)) != 0) {
+        std::copy_n(cells, width, &ui.Cells.At(ui.Active.X1, screenRow));
+    }
 }
 
 // A colour with the blink bit (128) added blinks, as on the PC.

@@ -77,6 +77,10 @@ void WriteOnScreen(TextUi& ui, std::string_view text, int row, int column, std::
 // Gives a row of the active window (1-based) the attribute, mapped as a write
 // maps it, keeping its characters; a row outside the window is left alone.
 void PaintWindowRow(TextUi& ui, int row, std::uint8_t attr);
+// Puts a row's worth of cells (the active window's width, attributes as they
+// are) into a row of the active window (1-based), only where the row holds
+// other cells, so that an unchanged row is not marked as changed.
+void PutWindowRow(TextUi& ui, int row, const Cell* cells);
 void SetTextColour(TextUi& ui, int colour);
 void SetTextBackground(TextUi& ui, int colour);
 std::uint8_t MapAttribute(const TextUi& ui, std::uint8_t attr);
