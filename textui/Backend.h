@@ -16,6 +16,11 @@ public:
     // False when the output failed.
     virtual bool Present(const Screen& screen) = 0;
 
+    // The first frame is held back until a key is awaited: the keyboard is
+    // taken now, nothing written, so that what is typed meanwhile waits for
+    // the key loop rather than being echoed onto the screen.
+    virtual void FrameHeldBack() {}
+
     // Waits for a key. With stopOnBreak the wait ends with no key as soon as
     // a Ctrl-Break is pending; without it a pending break is left pending and
     // the wait goes on. May throw Terminated.

@@ -154,6 +154,7 @@ std::optional<LineOrLeave> ReadLineUntil(TextUi& ui, bool escLeaves) {
 bool PresentScreen(TextUi& ui) {
     if (ui.Io == nullptr) return true;
     if (!ui.KeyAwaited) {
+        if (!ui.FramePending) ui.Io->FrameHeldBack();
         ui.FramePending = true;
         return true;
     }

@@ -547,6 +547,43 @@ TEST_F(SaveSafetyTest, AStartupFileThatFailsToReadHaltsBeforeEditing) {
     EXPECT_TRUE(SameTree(expected, FilesWithoutLog()));
 }
 
+// Keys typed while the files are read wait for the first page: the keyboard
+// is taken before the catalogue is read, so they are not echoed onto the
+// screen the run gives back.
+TEST_F(SaveSafetyTest, KeysTypedWhileTheFilesAreReadAreNotEchoed) {
+    PutFiles();
+    support::StartOptions withPaths = Traced({});
+    withPaths.Argv.insert(withPaths.Argv.begin() + 2, "-y");
+    support::PtyTerminal& plain = Start(withPaths);
+    plain.WaitFor(StandingScreenShown, "the first page");
+    plain.SendKey(support::Key::Escape);
+    ASSERT_TRUE(plain.WaitForExit().IsExitCode(0));
+    int reads = 0;  // up to the catalogue's first read
+    bool found = false;
+    for (const std::string& line : LinesOf(ReadFile(Log()))) {
+        if (NameOfCall(line) == "read") ++reads;
+        found = NameOfCall(line) == "read" && line.find("/work/Vnconfig.dat>") != std::string::npos;
+        if (found) break;
+    }
+    ASSERT_TRUE(found) << ReadFile(Log());
+
+    PutFiles();
+    support::PtyTerminal& term =
+        Start(Traced({"read:delay_enter=700000:when=" + std::to_string(reads)}));
+    std::this_thread::sleep_for(300ms);
+    term.Send("b");
+    term.WaitFor(StandingScreenShown, "the first page");
+    term.SendKey(support::Key::Escape);
+    term.WaitForText("Save them?");
+    term.Send("n");
+    const support::ExitStatus exit = term.WaitForExit();
+    EXPECT_TRUE(exit.IsExitCode(0)) << exit.Describe() << "\n" << term.Dump();
+    // The key reached the editor (the question came, so B was changed) and
+    // nothing of it stands on the screen given back.
+    EXPECT_NE(Stdout().find("Startup file NOT updated!"), std::string::npos) << Stdout();
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(term.RowTextTrimmed(row), "") << term.Dump();
+}
+
 // A link whose target cannot be read leads nowhere: the name is not looked
 // up again where the link stands, which would read another file.
 TEST_F(SaveSafetyTest, ALinkThatCannotBeReadHalts) {

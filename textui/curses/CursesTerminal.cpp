@@ -32,6 +32,7 @@ public:
     CursesTerminal& operator=(const CursesTerminal&) = delete;
 
     bool Present(const Screen& screen) override;
+    void FrameHeldBack() override;
     std::optional<KeyCode> ReadKey(bool stopOnBreak) override;
     bool BreakPending() override;
     int PendingEndSignal() override { return signals_.EndSignal(); }
@@ -65,6 +66,7 @@ private:
     KeyDecoder decoder_;
     std::optional<Screen> screen_;
     bool entered_ = false;  // raw modes set and the full-screen mode entered
+    bool keyboardTaken_ = false;  // raw modes set ahead of the first frame
     bool tooSmall_ = false;
     int columns_ = ScreenColumns;
     int rows_ = ScreenRows;
@@ -84,7 +86,12 @@ CursesTerminal::CursesTerminal(const FoundTerminal& found, TerminalProfile profi
 }
 
 CursesTerminal::~CursesTerminal() {
-    if (entered_) Leave();
+    if (entered_) {
+        Leave();
+    } else if (keyboardTaken_) {
+        signals_.DisarmCrashRestore();
+        tcsetattr(fd_, TCSANOW, &modes_);
+    }
     close(fd_);
 }
 
@@ -107,7 +114,8 @@ bool CursesTerminal::WriteAll(std::string_view data) {
 // end signal) leaves it untouched, not a byte written nor a mode changed.
 bool CursesTerminal::EnterFirst() {
     ThrowIfEnding();
-    if (signals_.TakeContinued()) {
+    // With the keyboard already taken the modes now may be our own raw ones.
+    if (signals_.TakeContinued() && !keyboardTaken_) {
         // Stopped before anything was shown: the shell may have changed the modes meanwhile.
         termios now{};
         if (tcgetattr(fd_, &now) == 0) modes_ = now;
@@ -116,6 +124,16 @@ bool CursesTerminal::EnterFirst() {
     if (Enter() || tooSmall_) return true;
     ThrowIfEnding();
     return false;
+}
+
+void CursesTerminal::FrameHeldBack() {
+    if (entered_ || keyboardTaken_) return;
+    const termios raw = RawModes(modes_);
+    signals_.DisarmCrashRestore();
+    while (tcsetattr(fd_, TCSADRAIN, &raw) != 0 && errno == EINTR) {
+    }
+    signals_.ArmCrashRestore(fd_, modes_, {});
+    keyboardTaken_ = true;
 }
 
 // Raw modes, then the full-screen mode and the whole screen in one write.
@@ -136,6 +154,7 @@ bool CursesTerminal::Enter() {
 void CursesTerminal::Leave() {
     signals_.DisarmCrashRestore();
     entered_ = false;
+    keyboardTaken_ = false;
     if (signals_.EndSignal() == 0 && WriteToTerminal(fd_, leave_, signals_) == WriteOutcome::Written) {
         while (tcsetattr(fd_, TCSADRAIN, &modes_) != 0 && errno == EINTR) {
         }
