@@ -46,8 +46,8 @@ void MakeOptionLine(std::string& line, const options::OptionEntry& entry, int k,
 }
 
 bool IsChanged(const options::OptionTable& table, int i, const std::vector<std::int16_t>& valuesRead) {
-    return static_cast<std::size_t>(i) < valuesRead.size() && options::KindOf(table[i].Kind) != options::ValueKind::None &&
-           table[i].Value != valuesRead[static_cast<std::size_t>(i)];
+    return static_cast<std::size_t>(i) < valuesRead.size() && table[i].Value != valuesRead[static_cast<std::size_t>(i)] &&
+           options::KindOf(table[i].Kind) != options::ValueKind::None;
 }
 
 // All that a row of the window is made of. A row made of the same as the last
@@ -75,19 +75,23 @@ struct MadeRow {
 
 void MakeRow(const RowInputs& in, const options::OptionEntry* entry, std::string_view indicator, std::string& line,
              std::array<textui::Cell, textui::ScreenColumns>& cells) {
-    std::fill_n(cells.begin(), in.Width, textui::Cell{' ', in.TextAttr});
-    if (in.IndicatorAt >= 0) {
-        for (std::size_t c = 0; c < indicator.size(); ++c) {
-            cells[static_cast<std::size_t>(in.IndicatorAt) + c] = {indicator[c], IndicatorAttr};
-        }
-    }
     line.clear();
     if (in.Letter == -2) {
         line = EmptyCatalogueLine.substr(0, static_cast<std::size_t>(in.Width));
     } else if (in.Letter >= 0) {
         MakeOptionLine(line, *entry, in.Letter, static_cast<std::size_t>(in.Width), in.Changed);
     }
-    for (std::size_t c = 0; c < line.size(); ++c) cells[c] = {line[c], in.LineAttr};
+    // The line over the indicator over the blank, each cell written once.
+    const std::size_t used = line.size();
+    for (std::size_t c = 0; c < used; ++c) cells[c] = {line[c], in.LineAttr};
+    std::fill(cells.begin() + static_cast<std::ptrdiff_t>(used), cells.begin() + in.Width, textui::Cell{' ', in.TextAttr});
+    if (in.IndicatorAt >= 0) {
+        for (std::size_t c = std::max(used, static_cast<std::size_t>(in.IndicatorAt)),
+                         after = static_cast<std::size_t>(in.IndicatorAt) + indicator.size();
+             c < after; ++c) {
+            cells[c] = {indicator[c - static_cast<std::size_t>(in.IndicatorAt)], IndicatorAttr};
+        }
+    }
 }
 
 }  // namespace
