@@ -121,7 +121,7 @@ void SignalGuard::ArmCrashRestore(int fd, const termios& modes, std::string_view
     CrashFd = -1;
     CrashModes = modes;
     const std::size_t length = std::min(leave.size(), sizeof CrashRestore);
-    std::memcpy(CrashRestore, leave.data(), length);
+    if (length != 0) std::memcpy(CrashRestore, leave.data(), length);  // an empty view's data may be null
     CrashRestoreLength = static_cast<std::sig_atomic_t>(length);
     CrashFd = fd;
 }
