@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/textui/TextUiFixture.h"
@@ -181,6 +182,41 @@ TEST_F(DirectWrite, WindowWriteIsRelativeAndScreenWriteAbsoluteNeitherMovesTheCu
     EXPECT_EQ(AttrAt(ui, 70, 19), 0x0B);
     EXPECT_EQ(ui.Cells.CursorColumn, 2);
     EXPECT_EQ(ui.Cells.CursorRow, 5);
+}
+
+// A row is put whole, whichever of its cells differs, and only a row that
+// differs is marked for the writer; rows outside the window are left alone.
+TEST_F(DirectWrite, PutRowCopiesARowDifferingInAnyCellAndMarksOnlyThat) {
+    ASSERT_NE(Show(10, 4, 70, 12), nullptr);  // interior columns 11 to 69, rows 5 to 11
+    const int width = ui.Active.X2 - ui.Active.X1 + 1;
+    std::vector<textui::Cell> row(static_cast<std::size_t>(width), textui::Cell{'.', 0x1F});
+    textui::PutWindowRow(ui, 2, row.data());
+    ASSERT_EQ(TextAt(ui, 11, 6, width), std::string(static_cast<std::size_t>(width), '.'));
+
+    struct Case {
+        const char* What;
+        int Index;  // the one cell of the row that changes; -1 for none
+    };
+    for (const Case c : {Case{"first cell", 0}, Case{"middle cell", width / 2}, Case{"last cell", width - 1},
+                         Case{"no cell", -1}}) {
+        SCOPED_TRACE(c.What);
+        auto changed = row;
+        if (c.Index >= 0) changed[static_cast<std::size_t>(c.Index)] = textui::Cell{'#', 0x4E};
+        ui.Cells.ChangedRows = 0;
+        textui::PutWindowRow(ui, 2, changed.data());
+        EXPECT_EQ(ui.Cells.ChangedRows, c.Index >= 0 ? textui::RowBit(6) : 0U);
+        for (int i = 0; i < width; ++i) {
+            EXPECT_EQ(std::as_const(ui.Cells).At(11 + i, 6), changed[static_cast<std::size_t>(i)]) << "column " << 11 + i;
+        }
+        ui.Cells.ChangedRows = 0;
+        textui::PutWindowRow(ui, 2, changed.data());  // the same again
+        EXPECT_EQ(ui.Cells.ChangedRows, 0U);
+        row = changed;
+    }
+    const textui::Screen before = ui.Cells;
+    textui::PutWindowRow(ui, 0, row.data());
+    textui::PutWindowRow(ui, 8, row.data());  // the frame's row, below the interior
+    EXPECT_TRUE(ui.Cells.Cells == before.Cells);
 }
 
 TEST_F(DirectWrite, RunsPastTheEdgeIntoTheNextRowAndStopsAtTheScreenEnd) {
