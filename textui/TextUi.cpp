@@ -175,16 +175,6 @@ void PaintWindowRow(TextUi& ui, int row, std::uint8_t attr) {
     for (int column = ui.Active.X1; column <= ui.Active.X2; ++column) ui.Cells.At(column, screenRow).Attr = mapped;
 }
 
-void PutWindowRow(TextUi& ui, int row, const Cell* cells) {
-    const int screenRow = ui.Active.Y1 + row - 1;
-    if (row < 1 || screenRow > ui.Active.Y2) return;
-    const auto width = static_cast<std::size_t>(ui.Active.X2 - ui.Active.X1 + 1);
-    const Cell* shown = &std::as_const(ui.Cells).At(ui.Active.X1, screenRow);
-    if (std::memcmp(shown, cells, width * sizeof(Cell)) != 0) {
-        std::copy_n(cells, width, &ui.Cells.At(ui.Active.X1, screenRow));
-    }
-}
-
 // A colour with the blink bit (128) added blinks, as on the PC.
 void SetTextColour(TextUi& ui, int colour) {
     ui.TextAttribute = static_cast<std::uint8_t>((ui.TextAttribute & BackgroundBits) | (colour & 0x8F));

@@ -2,7 +2,9 @@
 // beneath them, direct writes, standard input and output in the active window.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,7 +82,16 @@ void PaintWindowRow(TextUi& ui, int row, std::uint8_t attr);
 // Puts a row's worth of cells (the active window's width, attributes as they
 // are) into a row of the active window (1-based), only where the row holds
 // other cells, so that an unchanged row is not marked as changed.
-void PutWindowRow(TextUi& ui, int row, const Cell* cells);
+// Inline: the option page puts each of its rows at every key.
+inline void PutWindowRow(TextUi& ui, int row, const Cell* cells) {
+    const int screenRow = ui.Active.Y1 + row - 1;
+    if (row < 1 || screenRow > ui.Active.Y2) return;
+    const auto width = static_cast<std::size_t>(ui.Active.X2 - ui.Active.X1 + 1);
+    const Cell* shown = &static_cast<const Screen&>(ui.Cells).At(ui.Active.X1, screenRow);
+    if (std::memcmp(shown, cells, width * sizeof(Cell)) != 0) {
+        std::copy_n(cells, width, &ui.Cells.At(ui.Active.X1, screenRow));
+    }
+}
 void SetTextColour(TextUi& ui, int colour);
 void SetTextBackground(TextUi& ui, int colour);
 std::uint8_t MapAttribute(const TextUi& ui, std::uint8_t attr);
