@@ -194,6 +194,25 @@ protected:
         return options;
     }
 
+    // Which read(2) of a plain run, ESC on the first page, first reads the
+    // file of that name in the work directory; 0 where none does. Each
+    // descriptor's path is shown in the log to tell the file's reads by it.
+    int FirstReadOf(const std::string& name) {
+        support::StartOptions withPaths = Traced({});
+        withPaths.Argv.insert(withPaths.Argv.begin() + 2, "-y");
+        support::PtyTerminal& plain = Start(withPaths);
+        plain.WaitFor(StandingScreenShown, "the first page");
+        plain.SendKey(support::Key::Escape);
+        if (!plain.WaitForExit().IsExitCode(0)) return 0;
+        int reads = 0;
+        for (const std::string& line : LinesOf(ReadFile(Log()))) {
+            if (NameOfCall(line) != "read") continue;
+            ++reads;
+            if (line.find("/work/" + name + ">") != std::string::npos) return reads;
+        }
+        return 0;
+    }
+
     // The system calls of a plain save, from a run that saves.
     std::vector<SaveCall> PlainSaveCalls() {
         PutFiles();
@@ -517,22 +536,8 @@ TEST_F(SaveSafetyTest, EndSignalsDuringTheSaveOfSetLetItsClosingLinesOutFirst) {
 // save from the defaults would drop its settings.
 TEST_F(SaveSafetyTest, AStartupFileThatFailsToReadHaltsBeforeEditing) {
     PutFiles();
-    // With each descriptor's path shown, to tell the startup file's read by it.
-    support::StartOptions withPaths = Traced({});
-    withPaths.Argv.insert(withPaths.Argv.begin() + 2, "-y");
-    support::PtyTerminal& plain = Start(withPaths);
-    plain.WaitFor(StandingScreenShown, "the first page");
-    plain.SendKey(support::Key::Escape);
-    ASSERT_TRUE(plain.WaitForExit().IsExitCode(0));
-    // The first read of the startup file.
-    int reads = 0;
-    bool opened = false;
-    for (const std::string& line : LinesOf(ReadFile(Log()))) {
-        if (NameOfCall(line) == "read") ++reads;
-        opened = NameOfCall(line) == "read" && line.find("/work/Startup.bbs>") != std::string::npos;
-        if (opened) break;
-    }
-    ASSERT_TRUE(opened) << ReadFile(Log());
+    const int reads = FirstReadOf("Startup.bbs");
+    ASSERT_GT(reads, 0) << ReadFile(Log());
 
     PutFiles();
     const FileTree before = Files();
@@ -552,20 +557,8 @@ TEST_F(SaveSafetyTest, AStartupFileThatFailsToReadHaltsBeforeEditing) {
 // screen the run gives back.
 TEST_F(SaveSafetyTest, KeysTypedWhileTheFilesAreReadAreNotEchoed) {
     PutFiles();
-    support::StartOptions withPaths = Traced({});
-    withPaths.Argv.insert(withPaths.Argv.begin() + 2, "-y");
-    support::PtyTerminal& plain = Start(withPaths);
-    plain.WaitFor(StandingScreenShown, "the first page");
-    plain.SendKey(support::Key::Escape);
-    ASSERT_TRUE(plain.WaitForExit().IsExitCode(0));
-    int reads = 0;  // up to the catalogue's first read
-    bool found = false;
-    for (const std::string& line : LinesOf(ReadFile(Log()))) {
-        if (NameOfCall(line) == "read") ++reads;
-        found = NameOfCall(line) == "read" && line.find("/work/Vnconfig.dat>") != std::string::npos;
-        if (found) break;
-    }
-    ASSERT_TRUE(found) << ReadFile(Log());
+    const int reads = FirstReadOf("Vnconfig.dat");
+    ASSERT_GT(reads, 0) << ReadFile(Log());
 
     PutFiles();
     support::PtyTerminal& term =
