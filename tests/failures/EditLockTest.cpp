@@ -31,19 +31,6 @@ void Own(const fs::path& path, uid_t user) {
     if (::lchown(path.c_str(), user, user) != 0) throw std::runtime_error("lchown " + path.string());
 }
 
-// Runs what in a child as that user (as ourselves when we are not root) and
-// waits for it; true when it exited 0.
-bool AsUser(uid_t user, const std::function<bool()>& what) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::geteuid() == 0 && (::setgid(user) != 0 || ::setuid(user) != 0)) ::_exit(2);
-        ::_exit(what() ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 class EditLockTest : public FailureTest {
 protected:
     void SetUp() override {
@@ -170,7 +157,9 @@ TEST_F(EditLockTest, AnythingButATrustedPlainLockFileStopsTheRun) {
         EXPECT_EQ(ReadFile(victim), "victim\r\n");
         EXPECT_EQ(StatusOf(victim).st_mode & 07777, 0640u);
         EXPECT_TRUE(SameTree(files, Files()));
-        if (holder_ > 0) EXPECT_EQ(::waitpid(holder_, nullptr, WNOHANG), 0) << "the FIFO was opened";
+        if (holder_ > 0) {
+            EXPECT_EQ(::waitpid(holder_, nullptr, WNOHANG), 0) << "the FIFO was opened";
+        }
 
         Stop(holder_);
         fs::remove_all(lock);

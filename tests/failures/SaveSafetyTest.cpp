@@ -301,7 +301,9 @@ TEST_P(SaveFaultTest, AtEachSystemCallOfTheSaveKeepsTheOldOrTheNewFile) {
             Start(Traced({call.Name + ":" + fault.Injection + ":when=" + std::to_string(call.Occurrence)}));
         FlipSecondSwitchAndAnswerY();
         // The session comes back only where nothing on disk changed.
-        if (EndAStoppedSave()) EXPECT_EQ(ReadTree(Work()), before) << DescribeTree(ReadTree(Work()));
+        if (EndAStoppedSave()) {
+            EXPECT_EQ(ReadTree(Work()), before) << DescribeTree(ReadTree(Work()));
+        }
         const support::ExitStatus exit = term.WaitForExit();
         const std::string log = ReadFile(Log());
         ASSERT_EQ(CallInLog(log, call.Name, call.Occurrence), call.Line) << "another call was hit:\n" << log;

@@ -193,7 +193,9 @@ TEST_F(TerminalEdge, LineModesEscapeHighBytesOnlyToATerminalThatIsNotUtf8)
             EXPECT_TRUE(std::all_of(shown.begin(), shown.end(), [](char b) { return (b & 0x80) == 0; }))
                 << support::Escaped(shown);
         }
-        if (c.ToFile) EXPECT_EQ(support::ReadFile(Dir() / "list.txt"), c.InFile);
+        if (c.ToFile) {
+            EXPECT_EQ(support::ReadFile(Dir() / "list.txt"), c.InFile);
+        }
     }
 }
 

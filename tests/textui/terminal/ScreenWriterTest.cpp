@@ -193,7 +193,9 @@ TEST(ScreenWriter, EveryRowChangedIsDrawnFromAClearWhereThatLeavesLess) {
         writer.Update(row.Before);
         const std::string out = writer.Update(row.After);
         EXPECT_EQ(out.find("\x1B[2J") != std::string::npos, row.Cleared) << out.substr(0, 40);
-        if (row.Cleared) EXPECT_EQ(out, "\x1B(B\x1B[m\x1B[97;40m\x1B[H\x1B[2J");
+        if (row.Cleared) {
+            EXPECT_EQ(out, "\x1B(B\x1B[m\x1B[97;40m\x1B[H\x1B[2J");
+        }
         EXPECT_EQ(writer.Update(row.After), "");
     }
 }
