@@ -329,18 +329,25 @@ TEST_F(DriverRun, DirectoryNamesTheBoardTheEditorWorksIn) {
     EXPECT_FALSE(Exists("Startup.bak"));
     EXPECT_EQ(fs::current_path(), Path());
 
-    for (const char* nowhere : {"missing", "Startup.bbs"}) {
-        SCOPED_TRACE(nowhere);
-        bool terminalMade = false;
-        const char* argv[] = {"vnconfig", "-C", nowhere};
-        text::StringSink out;
-        text::StringSink err;
-        const int exitCode = driver::Main(
+    // A run of vnconfig -C dir whose terminal, were one made, would be none.
+    bool terminalMade = false;
+    text::StringSink out;
+    text::StringSink err;
+    const auto runIn = [&](const char* dir) {
+        terminalMade = false;
+        out.Text.clear();
+        err.Text.clear();
+        const char* argv[] = {"vnconfig", "-C", dir};
+        return driver::Main(
             [&terminalMade] {
                 terminalMade = true;
                 return std::unique_ptr<textui::Backend>();
             },
             3, argv, out, err);
+    };
+    for (const char* nowhere : {"missing", "Startup.bbs"}) {
+        SCOPED_TRACE(nowhere);
+        const int exitCode = runIn(nowhere);
         EXPECT_EQ(exitCode, 64);
         EXPECT_FALSE(terminalMade);
         EXPECT_EQ(out.Text, "");
@@ -353,16 +360,7 @@ TEST_F(DriverRun, DirectoryNamesTheBoardTheEditorWorksIn) {
         fs::create_directory_symlink("../board", "theirs/board");
         ASSERT_EQ(::lchown("theirs/board", 1000, 1000), 0);
         ASSERT_EQ(::lchown("theirs", 1000, 1000), 0);
-        bool terminalMade = false;
-        const char* argv[] = {"vnconfig", "-C", "theirs/board"};
-        text::StringSink out;
-        text::StringSink err;
-        const int exitCode = driver::Main(
-            [&terminalMade] {
-                terminalMade = true;
-                return std::unique_ptr<textui::Backend>();
-            },
-            3, argv, out, err);
+        const int exitCode = runIn("theirs/board");
         EXPECT_EQ(exitCode, 5);
         EXPECT_FALSE(terminalMade);
         EXPECT_EQ(out.Text, "Runtime error 005 at 0005:0010.\r\n");

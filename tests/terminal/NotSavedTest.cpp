@@ -19,7 +19,24 @@ using support::PtyTerminal;
 using support::Shown;
 using support::Step;
 
-using NotSaved = support::RunFixture;
+const std::string OldBackup = "COMPORT 1\r\n";
+
+class NotSaved : public support::RunFixture {
+protected:
+    // The small files with a read-only Startup.bak beside them, and the
+    // editor started on them with its output kept apart.
+    PtyTerminal& StartWithAReadOnlyBackup(const support::TerminalKind* kind = nullptr)
+    {
+        Put(support::SmallFiles);
+        Put({{"Startup.bak", OldBackup}});
+        EXPECT_EQ(chmod((Dir() / "Startup.bak").c_str(), 0444), 0);
+        support::StartOptions options = Options();
+        if (kind != nullptr) support::OnTerminal(options, *kind);
+        options.StdoutFile = Io("stdout");
+        options.StderrFile = Io("stderr");
+        return Start(options);
+    }
+};
 
 FileMap With(FileMap files, const FileMap& more)
 {
@@ -27,7 +44,6 @@ FileMap With(FileMap files, const FileMap& more)
     return files;
 }
 
-const std::string OldBackup = "COMPORT 1\r\n";
 const std::string Saved = "COMPORT 7\r\nMODEMINIT\r\nFIFOBUFFER\r\nNODES 4\r\n";
 const std::vector<std::string> Changes = {"A  p1  COMPORT  2 -> 7", support::ModemInitFlipped, support::HotkeysDropped};
 
@@ -71,14 +87,7 @@ TEST_F(NotSaved, AfterTheCauseIsMendedYSavesEveryChangeOfTheSession)
         SCOPED_TRACE(c.Name());
         std::filesystem::remove_all(Dir() / "Startup.bak");
         std::filesystem::remove_all(Dir() / "startup.bak");
-        Put(support::SmallFiles);
-        Put({{"Startup.bak", OldBackup}});
-        ASSERT_EQ(chmod((Dir() / "Startup.bak").c_str(), 0444), 0);
-        support::StartOptions options = Options();
-        support::OnTerminal(options, c);
-        options.StdoutFile = Io("stdout");
-        options.StderrFile = Io("stderr");
-        PtyTerminal& term = Start(options);
+        PtyTerminal& term = StartWithAReadOnlyBackup(&c);
         support::RunSteps(term, Coloured(StoppedByTheBackup(), c.Colour));
         EXPECT_EQ(Files(), With(support::SmallFiles, {{"Startup.bak", OldBackup}}));
         ASSERT_EQ(chmod((Dir() / "Startup.bak").c_str(), 0644), 0);  // mended from another terminal
@@ -95,13 +104,7 @@ TEST_F(NotSaved, AfterTheCauseIsMendedYSavesEveryChangeOfTheSession)
 // ESC goes back to the pages with every value as the operator left it.
 TEST_F(NotSaved, NAfterAStopEndsWithTheHalt)
 {
-    Put(support::SmallFiles);
-    Put({{"Startup.bak", OldBackup}});
-    ASSERT_EQ(chmod((Dir() / "Startup.bak").c_str(), 0444), 0);
-    support::StartOptions options = Options();
-    options.StdoutFile = Io("stdout");
-    options.StderrFile = Io("stderr");
-    PtyTerminal& term = Start(options);
+    PtyTerminal& term = StartWithAReadOnlyBackup();
     support::RunSteps(term, StoppedByTheBackup());
     Step pagesBack = {"\x1b", {{2, 5, support::OptionLine('A', support::ComportText, "7", true), 0x0F},
                                    {2, 6, support::OptionLine('B', support::ModemInitText, "No", true), 0x0F}}};
@@ -117,13 +120,7 @@ TEST_F(NotSaved, NAfterAStopEndsWithTheHalt)
 // SIGTERM while the window waits ends the run with the halt, not the signal.
 TEST_F(NotSaved, AnEndSignalAtItsWindowEndsWithTheHalt)
 {
-    Put(support::SmallFiles);
-    Put({{"Startup.bak", OldBackup}});
-    ASSERT_EQ(chmod((Dir() / "Startup.bak").c_str(), 0444), 0);
-    support::StartOptions options = Options();
-    options.StdoutFile = Io("stdout");
-    options.StderrFile = Io("stderr");
-    PtyTerminal& term = Start(options);
+    PtyTerminal& term = StartWithAReadOnlyBackup();
     support::RunSteps(term, StoppedByTheBackup());
     ASSERT_EQ(::kill(term.Pid(), SIGTERM), 0);
     EXPECT_TRUE(term.WaitForExit(support::RunTimeout).IsExitCode(5)) << term.Dump();
