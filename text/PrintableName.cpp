@@ -16,16 +16,16 @@ void AppendOctal(std::string& shown, unsigned char byte) {
     shown += static_cast<char>('0' + (byte & 7));
 }
 
-}  // namespace
-
-std::string PrintableName(std::string_view name) {
+// Each byte as it is, but a backslash doubled and a byte escaped() picks as \ooo.
+template <typename Escaped>
+std::string WithBytesEscaped(std::string_view text, Escaped escaped) {
     std::string shown;
-    shown.reserve(name.size());
-    for (const char c : name) {
+    shown.reserve(text.size());
+    for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == '\\') {
             shown += "\\\\";
-        } else if (IsControl(byte)) {
+        } else if (escaped(byte)) {
             AppendOctal(shown, byte);
         } else {
             shown += c;
@@ -34,21 +34,14 @@ std::string PrintableName(std::string_view name) {
     return shown;
 }
 
+}  // namespace
+
+std::string PrintableName(std::string_view name) { return WithBytesEscaped(name, IsControl); }
+
 std::string ShownCp437(std::string_view cp437, TextForm form) {
     if (form == TextForm::Utf8) return Cp437ToUtf8(cp437);
-    std::string shown;
-    shown.reserve(cp437.size());
-    for (const char c : cp437) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\\') {
-            shown += "\\\\";
-        } else if (byte < 0x20 || byte >= 0x7F) {
-            AppendOctal(shown, byte);  // its glyph is no ASCII character
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
+    // A byte whose glyph is no ASCII character is escaped.
+    return WithBytesEscaped(cp437, [](unsigned char byte) { return byte < 0x20 || byte >= 0x7F; });
 }
 
 std::string ShownUtf8(std::string_view line, TextForm form) {

@@ -27,10 +27,6 @@ struct stat StatusOf(const fs::path& path) {
     return status;
 }
 
-void Own(const fs::path& path, uid_t user) {
-    if (::lchown(path.c_str(), user, user) != 0) throw std::runtime_error("lchown " + path.string());
-}
-
 class EditLockTest : public FailureTest {
 protected:
     void SetUp() override {

@@ -96,6 +96,10 @@ std::string ReadFile(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+void Own(const fs::path& path, uid_t user) {
+    if (::lchown(path.c_str(), user, user) != 0) throw std::runtime_error("lchown " + path.string());
+}
+
 ::testing::AssertionResult SameTree(const FileTree& expected, const FileTree& actual) {
     std::string faults;
     for (const auto& [name, bytes] : expected) {

@@ -37,6 +37,8 @@ using FileTree = std::map<std::string, std::string>;
 FileTree ReadTree(const std::filesystem::path& root);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 std::string ReadFile(const std::filesystem::path& path);
+// Gives path (a link itself, not what it leads to) to that user and its group.
+void Own(const std::filesystem::path& path, uid_t user);
 
 // Names and bytes, with the first differing byte of each file that differs.
 ::testing::AssertionResult SameTree(const FileTree& expected, const FileTree& actual);

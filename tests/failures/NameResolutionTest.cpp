@@ -20,10 +20,6 @@ namespace fs = std::filesystem;
 namespace failures {
 namespace {
 
-void Own(const fs::path& path, uid_t user) {
-    if (::lchown(path.c_str(), user, user) != 0) throw std::runtime_error("lchown " + path.string());
-}
-
 class NameResolutionTest : public FailureTest {
 protected:
     void SetUp() override {

@@ -37,10 +37,6 @@ struct StartupCase {
 
 void Put(const fs::path& path, const std::string& bytes) { WriteFile(path, bytes); }
 
-void Own(const fs::path& path, uid_t user) {
-    if (::lchown(path.c_str(), user, user) != 0) throw std::runtime_error("lchown " + path.string());
-}
-
 FileTree Unchanged(FileTree before) { return before; }
 
 // The old file became the backup, a plain file in the current directory.
