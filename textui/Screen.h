@@ -19,8 +19,14 @@ struct Cell {
 constexpr std::uint32_t AllRows = (1U << ScreenRows) - 1;
 constexpr std::uint32_t RowBit(int row) { return 1U << (row - 1); }
 
+// Every cell blank in the default colours, copied where a screen starts.
+inline constexpr std::array<Cell, ScreenColumns * ScreenRows> BlankCells = [] {
+    std::array<Cell, ScreenColumns * ScreenRows> cells{};
+    return cells;
+}();
+
 struct Screen {
-    std::array<Cell, ScreenColumns * ScreenRows> Cells{};
+    std::array<Cell, ScreenColumns * ScreenRows> Cells = BlankCells;
     int CursorColumn = 1;  // 1-based, absolute
     int CursorRow = 1;
     // The rows a write may have changed since the screen was last shown:

@@ -28,10 +28,11 @@ bool OnScreen(const Rect& r) {
 void Put(Screen& screen, int column, int row, char c, std::uint8_t attr) { screen.At(column, row) = {c, attr}; }
 
 void Fill(Screen& screen, const Rect& r, std::uint8_t attr) {
-    for (int row = r.Y1; row <= r.Y2; ++row) {
-        Cell* cells = &screen.At(r.X1, row);
-        std::fill(cells, cells + (r.X2 - r.X1 + 1), Cell{' ', attr});
-    }
+    // One row of blanks made once, then copied into each row.
+    std::array<Cell, ScreenColumns> blanks;
+    const auto width = static_cast<std::size_t>(r.X2 - r.X1 + 1);
+    std::fill_n(blanks.begin(), width, Cell{' ', attr});
+    for (int row = r.Y1; row <= r.Y2; ++row) std::memcpy(&screen.At(r.X1, row), blanks.data(), width * sizeof(Cell));
 }
 
 // The direct writes run on row by row past any edge; what would land before
@@ -71,20 +72,21 @@ void DrawFrame(TextUi& ui, const TextWindow& w) {
 
 void SaveCovered(const TextUi& ui, TextWindow& w) {
     const Rect& r = w.Outer;
+    const auto width = static_cast<std::size_t>(r.X2 - r.X1 + 1);
     w.Covered.clear();
-    w.Covered.reserve(static_cast<std::size_t>((r.X2 - r.X1 + 1) * (r.Y2 - r.Y1 + 1)));
+    w.Covered.reserve(width * static_cast<std::size_t>(r.Y2 - r.Y1 + 1));
     for (int row = r.Y1; row <= r.Y2; ++row) {
-        for (int column = r.X1; column <= r.X2; ++column) w.Covered.push_back(ui.Cells.At(column, row));
+        const Cell* cells = &ui.Cells.At(r.X1, row);
+        w.Covered.insert(w.Covered.end(), cells, cells + width);
     }
 }
 
 void RestoreCovered(TextUi& ui, const TextWindow& w) {
     const Rect& r = w.Outer;
     if (w.Covered.size() != static_cast<std::size_t>((r.X2 - r.X1 + 1) * (r.Y2 - r.Y1 + 1))) return;
-    auto cell = w.Covered.begin();
-    for (int row = r.Y1; row <= r.Y2; ++row) {
-        for (int column = r.X1; column <= r.X2; ++column) ui.Cells.At(column, row) = *cell++;
-    }
+    const auto width = static_cast<std::size_t>(r.X2 - r.X1 + 1);
+    const Cell* saved = w.Covered.data();
+    for (int row = r.Y1; row <= r.Y2; ++row, saved += width) std::memcpy(&ui.Cells.At(r.X1, row), saved, width * sizeof(Cell));
 }
 
 }  // namespace

@@ -1,18 +1,35 @@
 #include "textui/terminal/CursorMoves.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "textui/Screen.h"
 
 namespace textui {
 
-CursorMoves::CursorMoves(std::function<std::string(int, int)> address, std::function<std::string(int)> right)
-    : address_(std::move(address)), right_(std::move(right)) {
+CursorMoves::CursorMoves(std::function<std::string(int, int)> address, std::function<std::string(int)> right,
+                         bool ansiAddress, bool ansiRight)
+    : address_(std::move(address)), right_(std::move(right)), ansiAddress_(ansiAddress), ansiRight_(ansiRight) {
     shortest_ = address_(0, 0).size();
     if (right_) shortest_ = std::min(shortest_, right_(1).size());
     std::size_t limit = address_(ScreenRows - 1, ScreenColumns - 1).size();
     if (right_) limit = std::min(limit, right_(static_cast<int>(limit)).size());
     redrawLimit_ = static_cast<int>(limit);
+}
+
+void CursorMoves::AppendAnsi(std::string& out, bool right, CursorPlace to, int gap) {
+    char text[32] = "\x1B[";
+    char* end = text + 2;
+    if (right) {
+        end = std::to_chars(end, end + 12, gap).ptr;
+        *end++ = 'C';
+    } else {
+        end = std::to_chars(end, end + 12, to.Row + 1).ptr;
+        *end++ = ';';
+        end = std::to_chars(end, end + 12, to.Column + 1).ptr;
+        *end++ = 'H';
+    }
+    out.append(text, end);
 }
 
 }  // namespace textui

@@ -21,8 +21,11 @@ struct CursorPlace {
 class CursorMoves {
 public:
     // The terminal's cursor address (required) and its move to the right
-    // (empty when it has none), as TerminalCaps holds them.
-    CursorMoves(std::function<std::string(int row, int column)> address, std::function<std::string(int count)> right);
+    // (empty when it has none), as TerminalCaps holds them; where they are
+    // the ANSI forms (TerminalCaps' AnsiAddress, AnsiRight), moves are priced
+    // by their numbers and only the one chosen is formatted.
+    CursorMoves(std::function<std::string(int row, int column)> address, std::function<std::string(int count)> right,
+                bool ansiAddress = false, bool ansiRight = false);
 
     // A line feed from the terminal's last row would scroll it.
     void SetTerminalRows(int rows) { rows_ = rows; }
@@ -54,6 +57,19 @@ public:
             out += lineStart;
             return true;
         }
+        if (ansiAddress_ && (gap == 0 || !right_ || ansiRight_)) {
+            // ESC [ row ; column H against ESC [ count C, as the strings below would be.
+            const std::size_t address = 4 + Digits(to.Row + 1) + Digits(to.Column + 1);
+            const bool right = gap > 0 && right_ && 3 + Digits(gap) < address;
+            const std::size_t best = right ? 3 + Digits(gap) : address;
+            if (redraw > 0 && redraw < best) return false;
+            if (!lineStart.empty() && lineStart.size() < best) {
+                out += lineStart;
+            } else {
+                AppendAnsi(out, right, to, gap);
+            }
+            return true;
+        }
         // On a tie a cursor string wins, the address first.
         std::string best = address_(to.Row, to.Column);
         if (gap > 0 && right_) {
@@ -66,6 +82,13 @@ public:
     }
 
 private:
+    static std::size_t Digits(int number) {
+        std::size_t digits = 1;
+        for (; number >= 10; number /= 10) ++digits;
+        return digits;
+    }
+    static void AppendAnsi(std::string& out, bool right, CursorPlace to, int gap);
+
     // The start of the row by a carriage return, of the next row down with a
     // line feed after it; empty where neither reaches `to`.
     std::string_view LineStartMove(CursorPlace from, CursorPlace to) const {
@@ -77,6 +100,8 @@ private:
 
     std::function<std::string(int, int)> address_;
     std::function<std::string(int)> right_;
+    bool ansiAddress_ = false;
+    bool ansiRight_ = false;
     std::size_t shortest_ = 0;  // no cursor string is shorter (ANSI ones grow with the numbers)
     // A gap this wide takes no fewer bytes drawn again than the longest move
     // right along the screen or the address of its last cell.

@@ -1,5 +1,7 @@
 #include "textui/terminal/GlyphCache.h"
 
+#include <algorithm>
+
 #include "text/Cp437.h"
 
 namespace textui {
@@ -36,7 +38,7 @@ constexpr LineDrawing LineDrawings[] = {
 
 Glyph MakeGlyph(char cell, const TerminalCaps& caps) {
     const auto byte = static_cast<std::uint8_t>(cell);
-    if (byte >= 0x20 && byte < 0x7F) return {std::string(1, cell), false};
+    if (ShowsAsItself(byte)) return {std::string(1, cell), false};
     if (byte == 0x00) return {" ", false};
     const char32_t codePoint = text::Cp437Glyph(byte);
     if (caps.Charset == OutputCharset::Utf8) {
@@ -59,6 +61,14 @@ Glyph MakeGlyph(char cell, const TerminalCaps& caps) {
         return {std::string(1, entry.Ascii), false};
     }
     return {"?", false};
+}
+
+PackedGlyph GlyphCache::Pack(const Glyph& glyph) {
+    PackedGlyph packed;
+    packed.Size = static_cast<std::uint8_t>(std::min(glyph.Bytes.size(), sizeof packed.Bytes));
+    std::copy_n(glyph.Bytes.data(), packed.Size, packed.Bytes);
+    packed.LineDrawing = glyph.LineDrawing;
+    return packed;
 }
 
 }  // namespace textui

@@ -5,8 +5,8 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
+#include <string_view>
 
 #include "textui/terminal/TerminalCaps.h"
 
@@ -17,19 +17,40 @@ struct Glyph {
     bool LineDrawing = false;  // drawn in the line-drawing character set
 };
 
+// Printable ASCII is itself on every terminal.
+constexpr bool ShowsAsItself(std::uint8_t byte) { return byte >= 0x20 && byte < 0x7F; }
+
 // The glyph of one byte; pure.
 Glyph MakeGlyph(char cell, const TerminalCaps& caps);
 
+// A glyph as the writer copies it: at most four bytes (a code page 437
+// character is at most three in UTF-8), kept in the cache's own array.
+struct PackedGlyph {
+    char Bytes[4] = {};
+    std::uint8_t Size = 0;  // 0: not worked out yet
+    bool LineDrawing = false;
+    std::string_view View() const { return {Bytes, Size}; }
+};
+
 class GlyphCache {
 public:
-    const Glyph& For(char cell, const TerminalCaps& caps) const {
-        std::optional<Glyph>& glyph = glyphs_[static_cast<std::uint8_t>(cell)];
-        if (!glyph) glyph = MakeGlyph(cell, caps);
-        return *glyph;
+    const PackedGlyph& For(char cell, const TerminalCaps& caps) const {
+        PackedGlyph& glyph = glyphs_[static_cast<std::uint8_t>(cell)];
+        if (glyph.Size == 0) {
+            if (ShowsAsItself(static_cast<std::uint8_t>(cell))) {
+                glyph.Bytes[0] = cell;
+                glyph.Size = 1;
+            } else {
+                glyph = Pack(MakeGlyph(cell, caps));
+            }
+        }
+        return glyph;
     }
 
 private:
-    mutable std::array<std::optional<Glyph>, 256> glyphs_;
+    static PackedGlyph Pack(const Glyph& glyph);
+
+    mutable std::array<PackedGlyph, 256> glyphs_{};
 };
 
 }  // namespace textui

@@ -1,5 +1,7 @@
 #include "textui/terminal/PenState.h"
 
+#include <charconv>
+
 namespace textui {
 
 namespace {
@@ -39,20 +41,32 @@ bool PenState::Change(std::string& out, const Pen& pen, const TerminalCaps& caps
     const Pen base = reset ? Pen{} : *pen_;
     pen_ = pen;
     if (caps.AnsiSgr) {
-        std::string parameters;
-        const auto add = [&](const std::string& parameter) {
-            if (!parameters.empty()) parameters += ';';
-            parameters += parameter;
+        char text[48] = "\x1B[";
+        char* end = text + 2;
+        const auto add = [&](int number) {
+            if (end != text + 2) *end++ = ';';
+            end = std::to_chars(end, end + 4, number).ptr;  // no number here has more digits
         };
-        if (reset) add("0");
-        if (pen.Bold && !base.Bold) add("1");
-        if (pen.Blink && !base.Blink) add("5");
-        if (pen.Reverse && !base.Reverse) add("7");
-        if (pen.Foreground >= 0 && pen.Foreground != base.Foreground) add(AnsiColourParameter(30, 90, pen.Foreground));
-        if (pen.Background >= 0 && pen.Background != base.Background) add(AnsiColourParameter(40, 100, pen.Background));
-        out += "\x1B[";
-        out += parameters;
-        out += 'm';
+        // As AnsiColourParameter gives them.
+        const auto addColour = [&](int base, int brightBase, int colour) {
+            if (colour < 8) {
+                add(base + colour);
+            } else if (colour < 16) {
+                add(brightBase + colour - 8);
+            } else {
+                add(base + 8);
+                add(5);
+                add(colour);
+            }
+        };
+        if (reset) add(0);
+        if (pen.Bold && !base.Bold) add(1);
+        if (pen.Blink && !base.Blink) add(5);
+        if (pen.Reverse && !base.Reverse) add(7);
+        if (pen.Foreground >= 0 && pen.Foreground != base.Foreground) addColour(30, 90, pen.Foreground);
+        if (pen.Background >= 0 && pen.Background != base.Background) addColour(40, 100, pen.Background);
+        *end++ = 'm';
+        out.append(text, end);
         return false;  // ESC [ 0 m leaves the character set alone
     }
     if (reset) out += caps.AttributesOff;

@@ -12,11 +12,9 @@ namespace {
 // The attribute of the most blank cells in the rows shown; none without a blank.
 std::optional<std::uint8_t> CommonestBlank(const Screen& screen, int rows) {
     std::array<int, 256> counts{};
-    for (int row = 1; row <= rows; ++row) {
-        const Cell* cell = &screen.At(1, row);
-        for (int column = 0; column < ScreenColumns; ++column) {
-            if (cell[column].Char == ' ') ++counts[cell[column].Attr];
-        }
+    const Cell* cell = &screen.At(1, 1);
+    for (int i = 0; i < rows * ScreenColumns; ++i) {
+        if (cell[i].Char == ' ') ++counts[cell[i].Attr];
     }
     const auto most = std::max_element(counts.begin(), counts.end());
     if (*most == 0) return std::nullopt;
@@ -42,10 +40,8 @@ void ScreenWriter::SetTerminalSize(int columns, int rows) {
     moves_.SetTerminalRows(rows);
 }
 
-ScreenWriter::ScreenWriter(TerminalCaps caps) : caps_(std::move(caps)), moves_(caps_.CursorAddress, caps_.CursorRight) {
-    for (int byte = 0; byte < 256; ++byte) {
-        pens_[static_cast<std::size_t>(byte)] = PenFor(static_cast<std::uint8_t>(byte), caps_);
-    }
+ScreenWriter::ScreenWriter(TerminalCaps caps)
+    : caps_(std::move(caps)), moves_(caps_.CursorAddress, caps_.CursorRight, caps_.AnsiAddress, caps_.AnsiRight) {
     moves_.SetTerminalRows(rows_);
 }
 
@@ -82,30 +78,39 @@ void ScreenWriter::MoveTo(std::string& out, const Screen& screen, int row, int c
     const Cell* gap = width > 0 ? &screen.At(column_ + 1, row + 1) : nullptr;
     std::size_t redrawnBytes = 0;
     if (moves_.RedrawMayPay(width) && CanRewrite(screen, row, column_, column)) {
-        for (int c = 0; c < width; ++c) redrawnBytes += GlyphFor(gap[c].Char).Bytes.size();
+        for (int c = 0; c < width; ++c) redrawnBytes += GlyphFor(gap[c].Char).Size;
     }
     if (!moves_.AppendMove(out, from, to, redrawnBytes)) {
-        for (int c = 0; c < width; ++c) out += GlyphFor(gap[c].Char).Bytes;
+        for (int c = 0; c < width; ++c) out += GlyphFor(gap[c].Char).View();
     }
     row_ = row;
     column_ = column;
 }
 
-// Inlined into the loops of Update, which call it for every cell they draw.
-[[gnu::always_inline]] inline void ScreenWriter::DrawCell(std::string& out, const Screen& screen, int row, int column) {
-    // Where the last cell would scroll the terminal, it stays undrawn.
-    if (caps_.AutoMarginScrolls && row == rows_ - 1 && column == columns_ - 1) return;
-    const Cell& cell = screen.At(column + 1, row + 1);
-    if (row_ != row || column_ != column) MoveTo(out, screen, row, column);
-    const Glyph& glyph = GlyphFor(cell.Char);
-    SetPen(out, cell.Attr);
-    if (!lineDrawing_ || *lineDrawing_ != glyph.LineDrawing) SetLineDrawing(out, glyph.LineDrawing);
-    if (glyph.Bytes.size() == 1) {
-        out.push_back(glyph.Bytes[0]);
-    } else {
-        out += glyph.Bytes;
+// Draws the cells [from, to) of a row, in order: the cursor taken to the
+// first, then each cell's pen and character set where they change and its
+// glyph. Glyphs of one pen go out together.
+void ScreenWriter::DrawRun(std::string& out, const Screen& screen, int row, int from, int to) {
+    if (from >= to) return;
+    if (row_ != row || column_ != from) MoveTo(out, screen, row, from);
+    const Cell* cells = &screen.At(from + 1, row + 1);
+    char text[ScreenColumns * sizeof(PackedGlyph::Bytes)];
+    char* end = text;
+    for (int i = 0; i < to - from; ++i) {
+        const Cell cell = cells[i];
+        const PackedGlyph& glyph = GlyphFor(cell.Char);
+        if (cell.Attr != penAttr_ || !lineDrawing_ || *lineDrawing_ != glyph.LineDrawing) {
+            if (end != text) out.append(text, end);
+            end = text;
+            SetPen(out, cell.Attr);
+            if (!lineDrawing_ || *lineDrawing_ != glyph.LineDrawing) SetLineDrawing(out, glyph.LineDrawing);
+        }
+        std::memcpy(end, glyph.Bytes, sizeof glyph.Bytes);
+        end += glyph.Size;
     }
-    if (++column_ >= columns_) {
+    out.append(text, end);
+    column_ = to;
+    if (column_ >= columns_) {
         if (caps_.MarginWaits) {
             column_ = columns_;
         } else {
@@ -113,6 +118,17 @@ void ScreenWriter::MoveTo(std::string& out, const Screen& screen, int row, int c
             row_ = -1;
             column_ = -1;
         }
+    }
+}
+
+// Where the last cell would scroll the terminal, it stays undrawn.
+void ScreenWriter::DrawCells(std::string& out, const Screen& screen, int row, int from, int to) {
+    const int last = columns_ - 1;
+    if (caps_.AutoMarginScrolls && row == rows_ - 1 && from <= last && last < to) {
+        DrawRun(out, screen, row, from, last);
+        DrawRun(out, screen, row, last + 1, to);
+    } else {
+        DrawRun(out, screen, row, from, to);
     }
 }
 
@@ -184,9 +200,7 @@ std::string ScreenWriter::Update(const Screen& screen) {
         if (StartFrame(out, ground)) {
             differing = DifferingRows(screen, shown_, AllRows, shownRows);
         } else {
-            for (int row = 0; row < shownRows; ++row) {
-                for (int column = 0; column < ScreenColumns; ++column) DrawCell(out, screen, row, column);
-            }
+            for (int row = 0; row < shownRows; ++row) DrawCells(out, screen, row, 0, ScreenColumns);
             differing = 0;
         }
     }
@@ -194,8 +208,14 @@ std::string ScreenWriter::Update(const Screen& screen) {
         if ((differing & RowBit(row + 1)) == 0) continue;
         const Cell* now = &screen.At(1, row + 1);
         const Cell* before = &shown_.At(1, row + 1);
-        for (int column = 0; column < ScreenColumns; ++column) {
-            if (now[column] != before[column]) DrawCell(out, screen, row, column);
+        // Each run of changed cells, left to right.
+        for (int column = 0;;) {
+            while (column < ScreenColumns && now[column] == before[column]) ++column;
+            if (column == ScreenColumns) break;
+            int end = column + 1;
+            while (end < ScreenColumns && now[end] != before[end]) ++end;
+            DrawCells(out, screen, row, column, end);
+            column = end;
         }
     }
     // The next update most likely draws in the body colours: a frame ends in them.

@@ -53,11 +53,18 @@ public:
     const TerminalCaps& Caps() const { return caps_; }
 
 private:
-    const Glyph& GlyphFor(char cell) const { return glyphs_.For(cell, caps_); }
-    const Pen& PenOf(std::uint8_t attr) const { return pens_[attr]; }
+    const PackedGlyph& GlyphFor(char cell) const { return glyphs_.For(cell, caps_); }
+    const Pen& PenOf(std::uint8_t attr) const {
+        if (!penKnown_[attr]) {
+            pens_[attr] = PenFor(attr, caps_);
+            penKnown_[attr] = true;
+        }
+        return pens_[attr];
+    }
     void SetPen(std::string& out, std::uint8_t attr);
     void MoveTo(std::string& out, const Screen& screen, int row, int column);
-    void DrawCell(std::string& out, const Screen& screen, int row, int column);
+    void DrawCells(std::string& out, const Screen& screen, int row, int from, int to);
+    void DrawRun(std::string& out, const Screen& screen, int row, int from, int to);
     void SetLineDrawing(std::string& out, bool on);
     bool CanRewrite(const Screen& screen, int row, int from, int to) const;
     bool ErasesTo(std::uint8_t attr) const;
@@ -66,7 +73,9 @@ private:
 
     TerminalCaps caps_;
     GlyphCache glyphs_;
-    std::array<Pen, 256> pens_;  // each attribute's pen, worked out once
+    // Each attribute's pen, worked out when first drawn.
+    mutable std::array<Pen, 256> pens_;
+    mutable std::array<bool, 256> penKnown_{};
     CursorMoves moves_;
     int columns_ = ScreenColumns;
     int rows_ = ScreenRows;

@@ -13,6 +13,7 @@ TerminalCaps AnsiCaps(int colours, OutputCharset charset) {
     caps.CursorAddress = [](int row, int column) {
         return "\x1B[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
     };
+    caps.AnsiAddress = true;
     caps.CursorRight = [](int count) { return count == 1 ? std::string("\x1B[C") : "\x1B[" + std::to_string(count) + "C"; };
     caps.ClearScreen = "\x1B[H\x1B[2J";
     caps.AttributesOff = "\x1B(B\x1B[m";

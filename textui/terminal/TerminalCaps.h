@@ -14,6 +14,11 @@ enum class OutputCharset { Utf8, Latin1, Ascii };
 struct TerminalCaps {
     std::function<std::string(int row, int column)> CursorAddress;  // 0-based; required
     std::function<std::string(int count)> CursorRight;
+    // The address is ESC [ row;column H and the move right ESC [ count C
+    // (1-based numbers, no padding), so that the writer can price a move by
+    // its numbers' digits and format only the one it sends.
+    bool AnsiAddress = false;
+    bool AnsiRight = false;
     std::string ClearScreen;         // homes the cursor too, as terminfo's clear does
     std::string AttributesOff;
     std::string Bold, Blink, Reverse;

@@ -36,6 +36,7 @@ TerminalCaps CapsFrom(const Description& terminal, OutputCharset charset, bool n
     if (cup == AnsiCup || (terminal->Expand(cup, 0, 0) == ansiAddress(0, 0) &&
                            terminal->Expand(cup, 11, 79) == ansiAddress(11, 79))) {
         caps.CursorAddress = ansiAddress;
+        caps.AnsiAddress = true;
     } else {
         caps.CursorAddress = [terminal, cup](int row, int column) { return terminal->Expand(cup, row, column); };
     }
@@ -49,6 +50,7 @@ TerminalCaps CapsFrom(const Description& terminal, OutputCharset charset, bool n
         if (cuf == AnsiCuf ||
             (terminal->Expand(cuf, 1) == ansiRight(1) && terminal->Expand(cuf, 79) == ansiRight(79))) {
             caps.CursorRight = ansiRight;
+            caps.AnsiRight = true;
         } else {
             caps.CursorRight = [terminal, cuf](int count) { return terminal->Expand(cuf, count); };
         }

@@ -12,7 +12,7 @@ namespace {
 
 CursorMoves AnsiMoves(int rows = 25) {
     const TerminalCaps caps = AnsiCaps(256, OutputCharset::Utf8);
-    CursorMoves moves(caps.CursorAddress, caps.CursorRight);
+    CursorMoves moves(caps.CursorAddress, caps.CursorRight, caps.AnsiAddress, caps.AnsiRight);
     moves.SetTerminalRows(rows);
     return moves;
 }
@@ -53,6 +53,31 @@ TEST(CursorMoves, TakesTheFewestBytes) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Name);
         EXPECT_EQ(Move(moves, row.From, row.To, row.Redrawn), row.Expected);
+    }
+}
+
+TEST(CursorMoves, AnsiStringsPricedByTheirNumbersChooseAsTheStringsWould) {
+    const auto address = [](int row, int column) {
+        return "\x1B[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+    };
+    const std::function<std::string(int)> right = [](int count) { return "\x1B[" + std::to_string(count) + "C"; };
+    for (const bool withRight : {true, false}) {
+        CursorMoves formatted(address, withRight ? right : std::function<std::string(int)>());
+        CursorMoves priced(address, withRight ? right : std::function<std::string(int)>(), true, withRight);
+        for (CursorMoves* moves : {&formatted, &priced}) moves->SetTerminalRows(25);
+        const std::string redrawn(12, 'x');
+        for (int from = -1; from < 80; from += 3) {
+            for (const int row : {0, 8, 9, 24}) {
+                for (int to = 0; to < 80; to += 1) {
+                    for (const std::size_t cost : {0, 1, 3, 4, 5, 6, 12}) {
+                        const CursorPlace start{from < 0 ? -1 : row, from}, end{row + (to % 7 == 0 ? 1 : 0), to};
+                        SCOPED_TRACE(std::to_string(from) + " " + std::to_string(row) + " " + std::to_string(to));
+                        ASSERT_EQ(Move(priced, start, end, std::string_view(redrawn).substr(0, cost)),
+                                  Move(formatted, start, end, std::string_view(redrawn).substr(0, cost)));
+                    }
+                }
+            }
+        }
     }
 }
 

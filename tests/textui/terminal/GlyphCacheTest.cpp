@@ -35,7 +35,8 @@ TEST(GlyphCache, EachByteAsTheTerminalCanShowIt) {
         EXPECT_EQ(glyph.Bytes, row.Expected.Bytes);
         EXPECT_EQ(glyph.LineDrawing, row.Expected.LineDrawing);
         GlyphCache cache;
-        EXPECT_EQ(cache.For(row.Cell, row.Caps).Bytes, row.Expected.Bytes);
+        EXPECT_EQ(cache.For(row.Cell, row.Caps).View(), row.Expected.Bytes);
+        EXPECT_EQ(cache.For(row.Cell, row.Caps).LineDrawing, row.Expected.LineDrawing);
     }
 }
 
