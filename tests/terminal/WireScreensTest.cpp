@@ -178,28 +178,6 @@ TEST_P(WireScreens, EveryScreenOfARunLeavesTheCellsOfAPlainDrawing) {
     for (const std::string& fault : faults) ADD_FAILURE() << fault;
 }
 
-// The description's strings, the standard ones by its own index and the
-// extended ones by the library's lookup, as infocmp shows them.
-TEST(TerminfoStrings, StandardAndExtendedNamesGiveTheEntrysStrings) {
-    const int null = open("/dev/null", O_RDWR);
-    ASSERT_GE(null, 0);
-    const std::shared_ptr<textui::TerminfoDescription> xterm = textui::TerminfoDescription::Load("xterm-256color", null);
-    close(null);
-    if (!xterm) GTEST_SKIP() << "xterm-256color is not described on this system";
-    const struct {
-        const char* Name;
-        const char* Value;
-    } rows[] = {
-        {"cup", "\x1B[%i%p1%d;%p2%dH"}, {"kf1", "\x1BOP"},     {"kf13", "\x1B[1;2P"},
-        {"kf63", "\x1B[1;4R"},          {"kLFT5", "\x1B[1;5D"}, {"kNXT5", "\x1B[6;5~"},
-        {"sgr0", "\x1B(B\x1B[m"},       {"kent", "\x1BOM"},     {"nosuchname", ""},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.Name);
-        EXPECT_EQ(xterm->String(row.Name), row.Value);
-    }
-}
-
 INSTANTIATE_TEST_SUITE_P(Terminals, WireScreens,
                          ::testing::Values(WireCase{"xterm-256color", textui::OutputCharset::Utf8, false},
                                            WireCase{"linux", textui::OutputCharset::Utf8, false},

@@ -194,8 +194,8 @@ void CursesTerminal::MeasureSize() {
         columns_ = size.ws_col;
         rows_ = size.ws_row;
     } else {
-        const int columns = description_->Number("cols");
-        const int rows = description_->Number("lines");
+        const int columns = description_->Number(NumberCap::Columns);
+        const int rows = description_->Number(NumberCap::Lines);
         columns_ = columns > 0 ? columns : ScreenColumns;
         rows_ = rows > 0 ? rows : ScreenRows;
     }

@@ -3,6 +3,7 @@
 #include <curses.h>
 #include <term.h>
 
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -35,6 +36,9 @@ bool SetUp(const std::string& type, int fd) {
     return setupterm(type.c_str(), fd, &status) == OK && status == 1;
 }
 
+// A capability cancelled in the entry (by "name@") is as absent.
+const char* Present(const char* value) { return value == reinterpret_cast<const char*>(-1) ? nullptr : value; }
+
 }  // namespace
 
 std::shared_ptr<TerminfoDescription> TerminfoDescription::Load(const std::string& type, int fd) {
@@ -49,25 +53,72 @@ std::shared_ptr<TerminfoDescription> TerminfoDescription::Load(const std::string
         if (!loaded && type != family) loaded = SetUp(family, fd);
         break;
     }
-    return loaded ? std::make_shared<TerminfoDescription>() : nullptr;
+    return loaded ? std::make_shared<TerminfoDescription>(cur_term) : nullptr;
 }
 
-TerminfoDescription::~TerminfoDescription() {
-    if (cur_term != nullptr) del_curterm(cur_term);
+// Read once from the entry just loaded, the library's current one: the
+// standard capabilities by their places in it (term.h's names for them),
+// the extended ones by a single pass over the entry's own names.
+TerminfoDescription::TerminfoDescription(term* loaded) : terminal_(loaded) {
+    const char* const standard[] = {
+        cursor_address, parm_right_cursor, clear_screen, exit_attribute_mode, enter_bold_mode, enter_blink_mode,
+        enter_reverse_mode, set_a_foreground, set_a_background, enter_alt_charset_mode, exit_alt_charset_mode,
+        acs_chars, ena_acs, enter_ca_mode, exit_ca_mode, keypad_xmit, keypad_local, cursor_normal,
+        key_up, key_down, key_left, key_right, key_home, key_end, key_ppage, key_npage, key_ic, key_dc, key_b2,
+        key_btab, key_enter,
+    };
+    static_assert(std::size(standard) == static_cast<std::size_t>(FirstExtendedString));
+    const char* const functionKeys[] = {
+        key_f1,  key_f2,  key_f3,  key_f4,  key_f5,  key_f6,  key_f7,  key_f8,  key_f9,  key_f10,
+        key_f11, key_f12, key_f13, key_f14, key_f15, key_f16, key_f17, key_f18, key_f19, key_f20,
+        key_f21, key_f22, key_f23, key_f24, key_f25, key_f26, key_f27, key_f28, key_f29, key_f30,
+        key_f31, key_f32, key_f33, key_f34, key_f35, key_f36, key_f37, key_f38, key_f39, key_f40,
+        key_f41, key_f42, key_f43, key_f44, key_f45, key_f46, key_f47, key_f48, key_f49, key_f50,
+        key_f51, key_f52, key_f53, key_f54, key_f55, key_f56, key_f57, key_f58, key_f59, key_f60,
+    };
+    static_assert(std::size(functionKeys) == FunctionKeyCount);
+    std::size_t at = 0;
+    for (const char* value : standard) strings_[at++] = Present(value);
+    at = static_cast<std::size_t>(StringCap::KeyF1);
+    for (const char* value : functionKeys) strings_[at++] = Present(value);
+
+    // The extended strings are the last of the entry's strings; their names
+    // follow those of the extended flags and numbers.
+    const TERMTYPE& entry = loaded->type;
+    const std::size_t extended = entry.ext_Strings;
+    const std::size_t firstValue = entry.num_Strings - extended;
+    const std::size_t firstName = static_cast<std::size_t>(entry.ext_Booleans) + entry.ext_Numbers;
+    constexpr auto firstWanted = static_cast<std::size_t>(FirstExtendedString);
+    constexpr auto endWanted = static_cast<std::size_t>(StringCap::KeyF1);
+    for (std::size_t i = 0; i < extended; ++i) {
+        const std::string_view name = entry.ext_Names[firstName + i];
+        // All of those wanted are Ctrl with a key, which xterm numbers 5.
+        if (name.empty() || name.back() != '5') continue;
+        for (std::size_t wanted = firstWanted; wanted < endWanted; ++wanted) {
+            if (name == CapName(static_cast<StringCap>(wanted))) {
+                strings_[wanted] = Present(entry.Strings[firstValue + i]);
+                break;
+            }
+        }
+    }
+
+    numbers_ = {max_colors, columns, lines};
+    flags_ = {auto_right_margin > 0, eat_newline_glitch > 0, back_color_erase > 0};
 }
 
-std::string TerminfoDescription::String(const char* name) const {
-    const char* value = tigetstr(name);
-    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
-    return WithoutPadding(value);
+TerminfoDescription::~TerminfoDescription() { del_curterm(terminal_); }
+
+std::string TerminfoDescription::String(StringCap cap) const {
+    const char* value = strings_[static_cast<std::size_t>(cap)];
+    return value == nullptr ? std::string() : WithoutPadding(value);
 }
 
-int TerminfoDescription::Number(const char* name) const {
-    const int value = tigetnum(name);
+int TerminfoDescription::Number(NumberCap cap) const {
+    const int value = numbers_[static_cast<std::size_t>(cap)];
     return value < 0 ? -1 : value;
 }
 
-bool TerminfoDescription::Flag(const char* name) const { return tigetflag(name) > 0; }
+bool TerminfoDescription::Flag(FlagCap cap) const { return flags_[static_cast<std::size_t>(cap)]; }
 
 std::string TerminfoDescription::Expand(const std::string& capability, int first, int second) const {
     if (capability.empty()) return {};

@@ -2,10 +2,13 @@
 // curses headers define a macro for every capability name.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 
 #include "textui/terminal/TerminalDescription.h"
+
+struct term;
 
 namespace textui {
 
@@ -13,18 +16,24 @@ class TerminfoDescription final : public TerminalDescription {
 public:
     // The description of the terminal type for the terminal on fd, or of the
     // family a type this machine does not know belongs to; null when neither
-    // is known here. One at a time: it is the library's current terminal.
+    // is known here.
     static std::shared_ptr<TerminfoDescription> Load(const std::string& type, int fd);
 
-    TerminfoDescription() = default;
+    explicit TerminfoDescription(term* loaded);
     ~TerminfoDescription() override;
     TerminfoDescription(const TerminfoDescription&) = delete;
     TerminfoDescription& operator=(const TerminfoDescription&) = delete;
 
-    std::string String(const char* name) const override;
-    int Number(const char* name) const override;
-    bool Flag(const char* name) const override;
+    std::string String(StringCap cap) const override;
+    int Number(NumberCap cap) const override;
+    bool Flag(FlagCap cap) const override;
     std::string Expand(const std::string& capability, int first, int second = 0) const override;
+
+private:
+    term* terminal_;  // the library's entry, which holds the strings below
+    std::array<const char*, StringCapCount> strings_{};  // null where absent
+    std::array<int, 3> numbers_{};
+    std::array<bool, 3> flags_{};
 };
 
 }  // namespace textui

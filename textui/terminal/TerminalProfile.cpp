@@ -1,6 +1,7 @@
 #include "textui/terminal/TerminalProfile.h"
 
 #include <charconv>
+#include <iterator>
 
 #include "text/Text.h"
 
@@ -24,7 +25,7 @@ TerminalCaps CapsFrom(const Description& terminal, OutputCharset charset, bool n
     // The writer prices every cursor move it makes; where the terminal's
     // strings are the usual ANSI ones it formats them itself instead of
     // expanding one for each move.
-    const std::string cup = terminal->String("cup");
+    const std::string cup = terminal->String(StringCap::CursorAddress);
     const auto ansiAddress = [](int row, int column) {
         char text[32] = "\x1B[";
         char* end = std::to_chars(text + 2, text + 14, row + 1).ptr;
@@ -40,7 +41,7 @@ TerminalCaps CapsFrom(const Description& terminal, OutputCharset charset, bool n
     } else {
         caps.CursorAddress = [terminal, cup](int row, int column) { return terminal->Expand(cup, row, column); };
     }
-    if (const std::string cuf = terminal->String("cuf"); !cuf.empty()) {
+    if (const std::string cuf = terminal->String(StringCap::CursorRight); !cuf.empty()) {
         const auto ansiRight = [](int count) {
             char text[16] = "\x1B[";
             char* end = std::to_chars(text + 2, text + 14, count).ptr;
@@ -55,14 +56,14 @@ TerminalCaps CapsFrom(const Description& terminal, OutputCharset charset, bool n
             caps.CursorRight = [terminal, cuf](int count) { return terminal->Expand(cuf, count); };
         }
     }
-    caps.ClearScreen = terminal->String("clear");
-    caps.AttributesOff = terminal->String("sgr0");
-    caps.Bold = terminal->String("bold");
-    caps.Blink = terminal->String("blink");
-    caps.Reverse = terminal->String("rev");
-    caps.Colours = terminal->Number("colors");
-    const std::string setaf = terminal->String("setaf");
-    const std::string setab = terminal->String("setab");
+    caps.ClearScreen = terminal->String(StringCap::ClearScreen);
+    caps.AttributesOff = terminal->String(StringCap::AttributesOff);
+    caps.Bold = terminal->String(StringCap::Bold);
+    caps.Blink = terminal->String(StringCap::Blink);
+    caps.Reverse = terminal->String(StringCap::Reverse);
+    caps.Colours = terminal->Number(NumberCap::Colours);
+    const std::string setaf = terminal->String(StringCap::Foreground);
+    const std::string setab = terminal->String(StringCap::Background);
     if (caps.Colours >= 8 && !setaf.empty() && !setab.empty()) {
         caps.Foreground = [terminal, setaf](int colour) { return terminal->Expand(setaf, colour); };
         caps.Background = [terminal, setab](int colour) { return terminal->Expand(setab, colour); };
@@ -71,15 +72,15 @@ TerminalCaps CapsFrom(const Description& terminal, OutputCharset charset, bool n
     }
     caps.Monochrome = caps.Colours < 8 || noColour;
     caps.Charset = charset;
-    caps.EnterLineDrawing = terminal->String("smacs");
-    caps.ExitLineDrawing = terminal->String("rmacs");
-    caps.LineDrawingMap = terminal->String("acsc");
+    caps.EnterLineDrawing = terminal->String(StringCap::EnterLineDrawing);
+    caps.ExitLineDrawing = terminal->String(StringCap::ExitLineDrawing);
+    caps.LineDrawingMap = terminal->String(StringCap::LineDrawingMap);
     if (caps.ExitLineDrawing.empty() || caps.LineDrawingMap.empty()) caps.EnterLineDrawing.clear();
     caps.AttributesOffEndsLineDrawing =
         !caps.ExitLineDrawing.empty() && caps.AttributesOff.find(caps.ExitLineDrawing) != std::string::npos;
-    caps.AutoMarginScrolls = terminal->Flag("am") && !terminal->Flag("xenl");
-    caps.MarginWaits = !terminal->Flag("am") || terminal->Flag("xenl");
-    caps.BackgroundErase = terminal->Flag("bce");
+    caps.AutoMarginScrolls = terminal->Flag(FlagCap::AutoMargins) && !terminal->Flag(FlagCap::MarginWaits);
+    caps.MarginWaits = !terminal->Flag(FlagCap::AutoMargins) || terminal->Flag(FlagCap::MarginWaits);
+    caps.BackgroundErase = terminal->Flag(FlagCap::BackgroundErase);
 
     // Where the terminal's strings are the ANSI ones, attributes go in one sequence.
     const TerminalCaps ansi = AnsiCaps(caps.Colours, charset);
@@ -106,47 +107,48 @@ TerminalCaps CapsFrom(const Description& terminal, OutputCharset charset, bool n
 }
 
 std::vector<std::pair<std::string, KeyCode>> KeysFrom(const TerminalDescription& terminal, std::string_view type) {
-    std::vector<std::pair<std::string, KeyCode>> keys;
-    const auto add = [&](const char* name, KeyCode key) {
-        std::string bytes = terminal.String(name);
-        if (!bytes.empty()) keys.emplace_back(std::move(bytes), key);
-    };
-    add("kcuu1", {0, scan::Up});
-    add("kcud1", {0, scan::Down});
-    add("kcub1", {0, scan::Left});
-    add("kcuf1", {0, scan::Right});
-    add("khome", {0, scan::Home});
-    add("kend", {0, scan::End});
-    add("kpp", {0, scan::PageUp});
-    add("knp", {0, scan::PageDown});
-    add("kich1", {0, scan::Insert});
-    add("kdch1", {0, scan::Delete});
-    add("kb2", {0, scan::KeypadCentre});
-    add("kcbt", {0, scan::Tab});
-    add("kent", {0x0D, scan::Enter});
-    add("kLFT5", {0, scan::CtrlLeft});
-    add("kRIT5", {0, scan::CtrlRight});
-    add("kUP5", {0, scan::CtrlUp});
-    add("kDN5", {0, scan::CtrlDown});
-    add("kHOM5", {0, scan::CtrlHome});
-    add("kEND5", {0, scan::CtrlEnd});
-    add("kPRV5", {0, scan::CtrlPageUp});
-    add("kNXT5", {0, scan::CtrlPageDown});
-    const auto functionKey = [](int number, std::uint8_t lowBase, std::uint8_t highBase) {
-        return KeyCode{0, static_cast<std::uint8_t>(number <= 10 ? lowBase + number - 1 : highBase + number - 11)};
-    };
     // F13 and on are F1-F12 with Shift, Ctrl, Ctrl+Shift, Alt in turn, except
     // on rxvt and the Linux console, whose F13-F20 are Shift with F3-F10 (the
     // decoder knows them; rxvt's $ ^ @ endings too).
     const bool ownNumbering = type.starts_with("rxvt") || type.starts_with("linux");
-    const int sets = ownNumbering ? 1 : 5;
-    const std::uint8_t lowBases[] = {scan::F1, scan::ShiftF1, scan::CtrlF1, scan::CtrlF1, scan::AltF1};
-    const std::uint8_t highBases[] = {scan::F11, scan::ShiftF11, scan::CtrlF11, scan::CtrlF11, scan::AltF11};
-    for (int set = 0; set < sets; ++set) {
-        for (int number = 1; number <= 12; ++number) {
-            const std::string name = "kf" + std::to_string(set * 12 + number);
-            add(name.c_str(), functionKey(number, lowBases[set], highBases[set]));
-        }
+    const int functionKeys = ownNumbering ? 12 : FunctionKeyCount;
+    constexpr std::pair<StringCap, KeyCode> named[] = {
+        {StringCap::KeyUp, {0, scan::Up}},
+        {StringCap::KeyDown, {0, scan::Down}},
+        {StringCap::KeyLeft, {0, scan::Left}},
+        {StringCap::KeyRight, {0, scan::Right}},
+        {StringCap::KeyHome, {0, scan::Home}},
+        {StringCap::KeyEnd, {0, scan::End}},
+        {StringCap::KeyPageUp, {0, scan::PageUp}},
+        {StringCap::KeyPageDown, {0, scan::PageDown}},
+        {StringCap::KeyInsert, {0, scan::Insert}},
+        {StringCap::KeyDelete, {0, scan::Delete}},
+        {StringCap::KeyCentre, {0, scan::KeypadCentre}},
+        {StringCap::KeyBackTab, {0, scan::Tab}},
+        {StringCap::KeyEnter, {0x0D, scan::Enter}},
+        {StringCap::KeyCtrlLeft, {0, scan::CtrlLeft}},
+        {StringCap::KeyCtrlRight, {0, scan::CtrlRight}},
+        {StringCap::KeyCtrlUp, {0, scan::CtrlUp}},
+        {StringCap::KeyCtrlDown, {0, scan::CtrlDown}},
+        {StringCap::KeyCtrlHome, {0, scan::CtrlHome}},
+        {StringCap::KeyCtrlEnd, {0, scan::CtrlEnd}},
+        {StringCap::KeyCtrlPageUp, {0, scan::CtrlPageUp}},
+        {StringCap::KeyCtrlPageDown, {0, scan::CtrlPageDown}},
+    };
+    std::vector<std::pair<std::string, KeyCode>> keys;
+    keys.reserve(std::size(named) + static_cast<std::size_t>(functionKeys));
+    const auto add = [&](StringCap cap, KeyCode key) {
+        std::string bytes = terminal.String(cap);
+        if (!bytes.empty()) keys.emplace_back(std::move(bytes), key);
+    };
+    for (const auto& [cap, key] : named) add(cap, key);
+    constexpr std::uint8_t lowBases[] = {scan::F1, scan::ShiftF1, scan::CtrlF1, scan::CtrlF1, scan::AltF1};
+    constexpr std::uint8_t highBases[] = {scan::F11, scan::ShiftF11, scan::CtrlF11, scan::CtrlF11, scan::AltF11};
+    for (int index = 0; index < functionKeys; ++index) {
+        const int set = index / 12;
+        const int number = index % 12 + 1;
+        const auto code = number <= 10 ? lowBases[set] + number - 1 : highBases[set] + number - 11;
+        add(FunctionKeyCap(index + 1), KeyCode{0, static_cast<std::uint8_t>(code)});
     }
     return keys;
 }
@@ -176,21 +178,21 @@ std::optional<OutputCharset> CharsetOfBuiltInLocale(std::string_view name) {
 }
 
 bool CanShowScreen(const TerminalDescription& terminal) {
-    return !terminal.String("cup").empty() && !terminal.String("clear").empty();
+    return !terminal.String(StringCap::CursorAddress).empty() && !terminal.String(StringCap::ClearScreen).empty();
 }
 
 TerminalProfile MakeTerminalProfile(std::shared_ptr<const TerminalDescription> terminal, std::string_view type,
                                     OutputCharset charset, bool noColour) {
     TerminalProfile profile;
     profile.Caps = CapsFrom(terminal, charset, noColour);
-    const std::string alternateOff = terminal->String("rmcup");
+    const std::string alternateOff = terminal->String(StringCap::LeaveAlternate);
     profile.Enter =
-        terminal->String("smcup") + terminal->String("enacs") + terminal->String("smkx") + terminal->String("cnorm");
+        terminal->String(StringCap::EnterAlternate) + terminal->String(StringCap::EnableLineDrawing) + terminal->String(StringCap::KeypadOn) + terminal->String(StringCap::CursorNormal);
     profile.Leave = profile.Caps.AttributesOff;
     if (!profile.Caps.AttributesOffEndsLineDrawing) profile.Leave += profile.Caps.ExitLineDrawing;
     // Without a screen of its own to leave, the program's screen is cleared away.
     if (alternateOff.empty()) profile.Leave += profile.Caps.ClearScreen;
-    profile.Leave += terminal->String("rmkx") + terminal->String("cnorm") + alternateOff;
+    profile.Leave += terminal->String(StringCap::KeypadOff) + terminal->String(StringCap::CursorNormal) + alternateOff;
     profile.Encoding = charset == OutputCharset::Utf8 ? InputEncoding::Utf8 : InputEncoding::Latin1;
     profile.Keys = KeysFrom(*terminal, type);
     return profile;

@@ -20,17 +20,17 @@ public:
     std::map<std::string, int> Numbers;
     std::vector<std::string> Flags;
 
-    std::string String(const char* name) const override {
-        const auto found = Strings.find(name);
+    std::string String(StringCap cap) const override {
+        const auto found = Strings.find(std::string(CapName(cap)));
         return found == Strings.end() ? std::string() : found->second;
     }
-    int Number(const char* name) const override {
-        const auto found = Numbers.find(name);
+    int Number(NumberCap cap) const override {
+        const auto found = Numbers.find(std::string(CapName(cap)));
         return found == Numbers.end() ? -1 : found->second;
     }
-    bool Flag(const char* name) const override {
+    bool Flag(FlagCap cap) const override {
         for (const std::string& flag : Flags) {
-            if (flag == name) return true;
+            if (flag == CapName(cap)) return true;
         }
         return false;
     }
