@@ -82,7 +82,7 @@ CursesTerminal::CursesTerminal(const FoundTerminal& found, TerminalProfile profi
       textWait_(TextWait(found.EscapeWait)),
       writer_(std::move(profile.Caps)),
       decoder_(profile.Encoding) {
-    for (const auto& [bytes, key] : profile.Keys) decoder_.AddSequence(bytes, key);
+    decoder_.AddSequences(profile.Keys);
 }
 
 CursesTerminal::~CursesTerminal() {

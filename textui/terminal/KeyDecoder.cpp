@@ -297,16 +297,17 @@ bool KeyDecoder::WaitingForText() const {
 
 void KeyDecoder::AddSequence(std::string_view bytes, KeyCode key) {
     if (bytes.size() < 2 || bytes.size() > MaxSequence || static_cast<unsigned char>(bytes[0]) != EscByte) return;
-    for (auto& entry : sequences_) {
-        // Most sequences differ in length or in their last two bytes: no compare needed.
-        const std::size_t n = bytes.size();
-        if (entry.first.size() == n && entry.first[n - 1] == bytes[n - 1] && entry.first[n - 2] == bytes[n - 2] &&
-            entry.first == bytes) {
-            entry.second = key;
-            return;
-        }
-    }
-    sequences_.emplace_back(std::string(bytes), key);
+    // Kept as given, a repeat too: of equal matches the lookup takes the last.
+    sequences_.push_back({static_cast<std::uint32_t>(sequenceBytes_.size()), static_cast<std::uint8_t>(bytes.size()), key});
+    sequenceBytes_.append(bytes);
+}
+
+void KeyDecoder::AddSequences(std::span<const std::pair<std::string, KeyCode>> sequences) {
+    std::size_t bytes = 0;
+    for (const auto& sequence : sequences) bytes += sequence.first.size();
+    sequences_.reserve(sequences_.size() + sequences.size());
+    sequenceBytes_.reserve(sequenceBytes_.size() + bytes);
+    for (const auto& [sequence, key] : sequences) AddSequence(sequence, key);
 }
 
 void KeyDecoder::Feed(std::string_view bytes) {
@@ -477,12 +478,13 @@ std::optional<KeyDecoder::Step> KeyDecoder::DecodeTerminalSequence(std::string_v
     bool longerMayCome = false;
     std::size_t bestLength = 0;
     KeyCode bestKey;
-    for (const auto& [sequence, key] : sequences_) {
+    for (const Sequence& entry : sequences_) {
+        const std::string_view sequence(sequenceBytes_.data() + entry.Start, entry.Length);
         if (sequence.size() > bytes.size()) {
-            if (sequence.compare(0, bytes.size(), bytes) == 0) longerMayCome = true;
-        } else if (bytes.compare(0, sequence.size(), sequence) == 0 && sequence.size() > bestLength) {
+            if (sequence.starts_with(bytes)) longerMayCome = true;
+        } else if (sequence.size() >= bestLength && bytes.starts_with(sequence)) {
             bestLength = sequence.size();
-            bestKey = key;
+            bestKey = entry.Key;
         }
     }
     if (longerMayCome && !flush) return Step{true, 0, std::nullopt, false};

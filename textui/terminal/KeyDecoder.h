@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,8 +33,11 @@ public:
     explicit KeyDecoder(InputEncoding encoding = InputEncoding::Utf8) : encoding_(encoding) {}
 
     // A sequence this terminal sends for a key, tried before the built-in
-    // ones. Only sequences that start with ESC and have more bytes count.
+    // ones. Only sequences that start with ESC and have more bytes count; a
+    // sequence given again stands for the key it was given last.
     void AddSequence(std::string_view bytes, KeyCode key);
+    // All of a terminal's at once.
+    void AddSequences(std::span<const std::pair<std::string, KeyCode>> sequences);
 
     void Feed(std::string_view bytes);
     void Flush();
@@ -63,8 +67,16 @@ private:
     Step DecodeText(std::string_view bytes, bool flush) const;
     std::optional<Step> DecodeTerminalSequence(std::string_view bytes, bool flush) const;
 
+    // The terminal's sequences, their bytes one after another in one text.
+    struct Sequence {
+        std::uint32_t Start;
+        std::uint8_t Length;
+        KeyCode Key;
+    };
+
     InputEncoding encoding_;
-    std::vector<std::pair<std::string, KeyCode>> sequences_;
+    std::string sequenceBytes_;
+    std::vector<Sequence> sequences_;
     std::string pending_;
     std::deque<KeyCode> keys_;
     bool break_ = false;

@@ -152,7 +152,8 @@ TEST(KeyDecoder, DecodesEachTerminalFamily) {
             {"\x1B[24@", {{0, 0x8A}}}, {"\x1B[5^", {{0, 0x84}}},
             {"\x1B[a", {{0, 0x48}}}, {"\x1B[d", {{0, 0x4B}}}, {"\x1BOd", {{0, 0x73}}}, {"\x1BOc", {{0, 0x74}}},
         }},
-        {"screen", {{"\x1BOP", {0, 0x3B}}, {"\x1B[1~", {0, 0x47}}, {"\x1B[4~", {0, 0x4F}}}, {
+        // A sequence given again stands for the key given last (End, not Insert).
+        {"screen", {{"\x1BOP", {0, 0x3B}}, {"\x1B[4~", {0, 0x52}}, {"\x1B[1~", {0, 0x47}}, {"\x1B[4~", {0, 0x4F}}}, {
             {"\x1BOP", {{0, 0x3B}}}, {"\x1B[1~", {{0, 0x47}}}, {"\x1B[4~", {{0, 0x4F}}},
             {"\x1B[20~", {{0, 0x43}}}, {"\x1BOD", {{0, 0x4B}}}, {"\x1B[1;5D", {{0, 0x73}}},
         }},
