@@ -1,8 +1,14 @@
 #include "driver/Ending.h"
 
 #include <signal.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <string_view>
 
 #include "driver/Places.h"
 #include "driver/Save.h"
@@ -18,16 +24,50 @@ namespace {
 
 constexpr const char* Prefix = "vnconfig: ";
 
-// The halt line, then its reason on a line of its own.
+// Memory ran out: the reason line of every such halt.
+constexpr std::string_view OutOfMemoryReason = "Out of memory";
+
+// The halt line, then its reason on a line of its own. Where there is no
+// memory for them the ending keeps the halt for Finish to write.
 void AddHalt(Ending& ending, const halt::IoHalt& halt, HaltLineTo haltLineTo) {
     ending.ExitCode = halt.ErrorNumber;
-    if (haltLineTo == HaltLineTo::StandardOutput) {
-        ending.Out += halt::HaltLine(halt) + "\r\n";
-    } else {
-        ending.Err += halt::HaltLine(halt) + "\n";
+    const std::size_t outSize = ending.Out.size();
+    const std::size_t errSize = ending.Err.size();
+    try {
+        if (haltLineTo == HaltLineTo::StandardOutput) {
+            ending.Out += halt::HaltLine(halt) + "\r\n";
+        } else {
+            ending.Err += halt::HaltLine(halt) + "\n";
+        }
+        ending.Err += Prefix + halt.Detail + "\n";
+    } catch (const std::bad_alloc&) {
+        ending.Out.resize(outSize);
+        ending.Err.resize(errSize);
+        ending.UnmadeHalt = {halt.ErrorNumber, halt.Place, haltLineTo};
     }
-    ending.Err += Prefix + halt.Detail + "\n";
 }
+
+// Memory that ran out where no step has its own halt for it: by now all the
+// body held is given back.
+void AddOutOfMemory(Ending& ending, HaltLineTo haltLineTo) {
+    AddHalt(ending, {halt::OutOfMemory, places::OutOfMemory, std::string(OutOfMemoryReason)}, haltLineTo);
+}
+
+// Lines made without asking for memory, written at once.
+class FixedLines {
+public:
+    FixedLines& Add(std::string_view text) {
+        const std::size_t taken = std::min(text.size(), sizeof text_ - size_);
+        std::memcpy(text_ + size_, text.data(), taken);
+        size_ += taken;
+        return *this;
+    }
+    bool WriteTo(text::Sink& sink) const { return size_ == 0 || sink.Write({text_, size_}); }
+
+private:
+    char text_[160];
+    std::size_t size_ = 0;
+};
 
 // While a filter's standard output is written, a reader that has gone ends
 // the run by SIGPIPE, as it ends cat or ls; the editor and --set ignore it
@@ -48,13 +88,44 @@ private:
     void (*previous_)(int) = SIG_DFL;
 };
 
-}  // namespace
+// Where the latest run's halt line goes, for a process that ends without its
+// stack unwound.
+volatile HaltLineTo LatestHaltLineTo = HaltLineTo::StandardError;
+volatile std::sig_atomic_t MemoryRanOut = 0;
+void (*GiveTerminalBack)() = nullptr;
+std::terminate_handler RuntimesTerminate = nullptr;
 
-Ending RunToEnd(HaltLineTo haltLineTo, const text::Sink& out, const text::Sink& err,
-                const std::function<void(Ending&)>& body) {
-    Ending ending;
-    ending.OutForm = out.Form();
-    ending.ErrForm = err.Form();
+void OnNoMemory() {
+    MemoryRanOut = 1;
+    throw std::bad_alloc();
+}
+
+[[noreturn]] void OnTerminate() {
+    bool outOfMemory = MemoryRanOut != 0;  // not even the exception could be made
+    if (const std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+        } catch (...) {
+            outOfMemory = false;
+        }
+    }
+    if (!outOfMemory) RuntimesTerminate();
+    if (GiveTerminalBack != nullptr) GiveTerminalBack();
+    const bool toOut = LatestHaltLineTo == HaltLineTo::StandardOutput;
+    const halt::HaltLineText line = halt::MakeHaltLine(halt::OutOfMemory, places::OutOfMemory);
+    text::DescriptorSink out(STDOUT_FILENO);
+    text::DescriptorSink err(STDERR_FILENO);
+    if (toOut) FixedLines().Add(line.View()).Add("\r\n").WriteTo(out);
+    FixedLines lines;
+    if (!toOut) lines.Add(line.View()).Add("\n");
+    lines.Add(Prefix).Add(OutOfMemoryReason).Add("\n").WriteTo(err);
+    _exit(halt::OutOfMemory);
+}
+
+// The body, and every way it stops early.
+void RunCaught(HaltLineTo haltLineTo, Ending& ending, RunBody body) {
     try {
         body(ending);
     } catch (const UsageError& usage) {
@@ -81,28 +152,67 @@ Ending RunToEnd(HaltLineTo haltLineTo, const text::Sink& out, const text::Sink& 
         // What the run said before, a completed save's closing lines among it, still goes out.
         ending.Signal = terminated.Signal;
         ending.ExitCode = 128 + terminated.Signal;
+    } catch (const std::bad_alloc&) {
+        AddOutOfMemory(ending, haltLineTo);
+    }
+}
+
+}  // namespace
+
+Ending RunToEnd(HaltLineTo haltLineTo, const text::Sink& out, const text::Sink& err, RunBody body) {
+    LatestHaltLineTo = haltLineTo;
+    Ending ending;
+    ending.OutForm = out.Form();
+    ending.ErrForm = err.Form();
+    try {
+        RunCaught(haltLineTo, ending, body);
+    } catch (const std::bad_alloc&) {
+        // The lines of how it ended found no memory.
+        AddOutOfMemory(ending, haltLineTo);
     }
     return ending;
 }
 
+void EndAsOutOfMemoryWhenTerminated(void (*giveTerminalBack)()) {
+    GiveTerminalBack = giveTerminalBack;
+    std::set_new_handler(OnNoMemory);
+    RuntimesTerminate = std::set_terminate(OnTerminate);
+}
+
 int Finish(const Ending& ending, ClosedPipe closedPipe, text::Sink& out, text::Sink& err) {
-    Ending finished = ending;
+    // Nothing here asks for memory: the ending may be that there was none.
+    const auto& unmade = ending.UnmadeHalt;
+    const halt::HaltLineText unmadeLine = halt::MakeHaltLine(unmade.ErrorNumber, unmade.Place);
+    const bool unmadeToOut = unmade.ErrorNumber != 0 && unmade.To == HaltLineTo::StandardOutput;
     bool written = true;
-    if (!finished.Out.empty()) {
+    if (!ending.Out.empty() || unmadeToOut) {
         const PipeEndsRun pipeEndsRun(closedPipe);
-        written = out.Write(finished.Out);
+        if (!ending.Out.empty()) written = out.Write(ending.Out);
+        if (unmadeToOut) FixedLines().Add(unmadeLine.View()).Add("\r\n").WriteTo(out);
     }
-    if (!written && (finished.ExitCode == 0 || finished.ExitCodeSaysOut)) {
-        AddHalt(finished,
-                {halt::DiskFull, places::ClosingLineWrite, "standard output could not be written"},
-                HaltLineTo::StandardError);
+    if (!ending.Err.empty()) err.Write(ending.Err);
+    if (unmade.ErrorNumber != 0) {
+        FixedLines lines;
+        if (!unmadeToOut) lines.Add(unmadeLine.View()).Add("\n");
+        // The reason is known only where memory was what ran out.
+        if (unmade.ErrorNumber == halt::OutOfMemory) lines.Add(Prefix).Add(OutOfMemoryReason).Add("\n");
+        lines.WriteTo(err);
     }
-    if (!finished.Err.empty()) err.Write(finished.Err);
-    if (finished.Signal != 0) {
-        std::signal(finished.Signal, SIG_DFL);
-        std::raise(finished.Signal);
+    int exitCode = ending.ExitCode;
+    if (!written && (exitCode == 0 || ending.ExitCodeSaysOut)) {
+        exitCode = halt::DiskFull;
+        FixedLines()
+            .Add(halt::MakeHaltLine(exitCode, places::ClosingLineWrite).View())
+            .Add("\n")
+            .Add(Prefix)
+            .Add("standard output could not be written\n")
+            .WriteTo(err);
     }
-    return finished.ExitCode;
+    if (ending.Signal != 0) {
+        std::signal(ending.Signal, SIG_DFL);
+        std::raise(ending.Signal);
+    }
+    return exitCode;
 }
 
 }  // namespace driver

@@ -2,11 +2,12 @@
 // command-line option alike, to its exit code and the lines it prints.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
+#include "halt/Halt.h"
 #include "text/Sink.h"
 
 namespace driver {
@@ -35,6 +36,10 @@ struct UsageError {
 // There is no terminal to run on; the terminal's factory has said why.
 struct NoTerminal {};
 
+// Where the halt line goes: the editor's shares standard output with its
+// closing lines; an option's standard output is the script's data.
+enum class HaltLineTo { StandardOutput, StandardError };
+
 // What a run leaves to print once its screen, if it had one, is given back.
 struct Ending {
     int ExitCode = 0;
@@ -47,20 +52,44 @@ struct Ending {
     // How code page 437 text is written into Out and Err (closing lines aside).
     text::TextForm OutForm = text::TextForm::Utf8;
     text::TextForm ErrForm = text::TextForm::Utf8;
+    // A halt whose lines found no memory to be added in: Finish writes them
+    // from here, the reason only where memory was what ran out.
+    struct {
+        int ErrorNumber = 0;  // none
+        halt::HaltPlace Place{};
+        HaltLineTo To = HaltLineTo::StandardOutput;
+    } UnmadeHalt;
 };
 
-// Where the halt line goes: the editor's shares standard output with its
-// closing lines; an option's standard output is the script's data.
-enum class HaltLineTo { StandardOutput, StandardError };
+// The body of a run, called where it stands: taking it asks for no memory.
+class RunBody {
+public:
+    template <typename Body>
+    RunBody(Body&& body)  // NOLINT(google-explicit-constructor): a lambda is passed as it is
+        : body_(&body), call_([](void* called, Ending& ending) { (*static_cast<std::remove_reference_t<Body>*>(called))(ending); }) {}
+    void operator()(Ending& ending) const { call_(body_, ending); }
+
+private:
+    void* body_;
+    void (*call_)(void*, Ending&);
+};
 
 // Runs the body, which adds to the ending what the run says as it goes, and
 // catches every way it stops early (a halt, a busy editor, a catalogue too
-// large, Ctrl-Break, an end signal, a usage error, no terminal) to add its
-// exit code and lines. What the body holds, the terminal among it, is gone
+// large, Ctrl-Break, an end signal, a usage error, no terminal, memory that
+// ran out where no step names its own halt for it) to add its exit code and
+// lines. What the body holds, the terminal among it, is gone
 // before this returns. The ending's text is written in the forms that out
 // and err, where it will be printed, take.
-Ending RunToEnd(HaltLineTo haltLineTo, const text::Sink& out, const text::Sink& err,
-                const std::function<void(Ending&)>& body);
+Ending RunToEnd(HaltLineTo haltLineTo, const text::Sink& out, const text::Sink& err, RunBody body);
+
+// Makes a process that memory runs out of so far that the C++ runtime ends
+// it (no room even to throw, or the shortage left a function that may not
+// throw) end as the out-of-memory halt does: giveTerminalBack (which must be
+// async-signal-safe) gives the terminal back, the halt line goes where the
+// latest run's halts go, and the exit code is 203. Any other end of that kind
+// stays the runtime's.
+void EndAsOutOfMemoryWhenTerminated(void (*giveTerminalBack)());
 
 // What a closed pipe on standard output means: the end of a filter's reader,
 // or a fault, as for a run that saved and must say so.

@@ -4,6 +4,7 @@
 
 #include "driver/Driver.h"
 #include "textui/curses/CursesTerminal.h"
+#include "textui/curses/SignalFlags.h"
 #include "textui/curses/TerminalLookup.h"
 
 namespace {
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
     // A full disk or a file-size limit must fail the write, not kill the editor.
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
+    driver::EndAsOutOfMemoryWhenTerminated(textui::GiveTerminalBackAtCrash);
     const StreamForms forms = FormsOfStreams();
     text::DescriptorSink out(STDOUT_FILENO, forms.Out);
     text::DescriptorSink err(STDERR_FILENO, forms.Err);

@@ -2,8 +2,10 @@
 // Every layer may throw it; each defines the places of its own steps.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace halt {
 
@@ -35,5 +37,13 @@ struct IoHalt {
 
 // "Runtime error 002 at 0001:0010." without the line end.
 std::string HaltLine(const IoHalt& halt);
+
+// The same line made where no memory may be asked for.
+struct HaltLineText {
+    char Text[40];
+    std::size_t Size = 0;
+    std::string_view View() const { return {Text, Size}; }
+};
+HaltLineText MakeHaltLine(int errorNumber, HaltPlace place);
 
 }  // namespace halt

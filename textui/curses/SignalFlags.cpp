@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 namespace textui {
@@ -36,11 +37,7 @@ void OnEnd(int signal) { EndFlag = signal; }
 // Async-signal-safe calls only. SA_RESETHAND has made the action the default
 // again, and SA_NODEFER lets the raise take effect at once.
 void OnCrash(int signal) {
-    const int fd = CrashFd;
-    if (fd >= 0) {
-        [[maybe_unused]] const ssize_t written = write(fd, CrashRestore, static_cast<std::size_t>(CrashRestoreLength));
-        tcsetattr(fd, TCSANOW, &CrashModes);
-    }
+    GiveTerminalBackAtCrash();
     raise(signal);
 }
 
@@ -75,13 +72,16 @@ SignalGuard::SignalGuard() {
     EndFlag = 0;
     CrashFd = -1;
 
-    // Left uninitialised: only a crash ever touches it.
-    crashStack_.reset(new char[CrashStackSize]);
+    // Left uninitialised: only a crash ever touches it. Without memory for
+    // it the guard goes on: the stack is only for a crash that overflowed.
+    crashStack_.reset(new (std::nothrow) char[CrashStackSize]);
     stack_t stack{};
     stack.ss_sp = crashStack_.get();
     stack.ss_size = CrashStackSize;
-    sigaltstack(&stack, &previousStack_);
+    if (crashStack_) sigaltstack(&stack, &previousStack_);
 
+    static_assert(std::size(FlagSignals) + std::size(CrashSignals) == HandledSignals);
+    std::size_t handled = 0;
     for (const int signal : FlagSignals) {
         struct sigaction action {};
         action.sa_handler = HandlerFor(signal);
@@ -89,7 +89,7 @@ SignalGuard::SignalGuard() {
         action.sa_flags = 0;  // no SA_RESTART: a wait wakes up
         struct sigaction previous {};
         sigaction(signal, &action, &previous);
-        previousActions_.emplace_back(signal, previous);
+        previousActions_[handled++] = {signal, previous};
     }
     for (const int signal : CrashSignals) {
         struct sigaction action {};
@@ -98,14 +98,14 @@ SignalGuard::SignalGuard() {
         action.sa_flags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
         struct sigaction previous {};
         sigaction(signal, &action, &previous);
-        previousActions_.emplace_back(signal, previous);
+        previousActions_[handled++] = {signal, previous};
     }
 }
 
 SignalGuard::~SignalGuard() {
     CrashFd = -1;
     for (const auto& [signal, previous] : previousActions_) sigaction(signal, &previous, nullptr);
-    sigaltstack(&previousStack_, nullptr);
+    if (crashStack_) sigaltstack(&previousStack_, nullptr);
     Installed = 0;
 }
 
@@ -127,6 +127,14 @@ void SignalGuard::ArmCrashRestore(int fd, const termios& modes, std::string_view
 }
 
 void SignalGuard::DisarmCrashRestore() { CrashFd = -1; }
+
+void GiveTerminalBackAtCrash() {
+    const int fd = CrashFd;
+    if (fd >= 0) {
+        [[maybe_unused]] const ssize_t written = write(fd, CrashRestore, static_cast<std::size_t>(CrashRestoreLength));
+        tcsetattr(fd, TCSANOW, &CrashModes);
+    }
+}
 
 namespace {
 

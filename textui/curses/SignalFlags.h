@@ -5,9 +5,10 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <array>
 #include <memory>
 #include <string_view>
-#include <vector>
+#include <utility>
 
 namespace textui {
 
@@ -35,11 +36,20 @@ public:
     void DisarmCrashRestore();
 
 private:
-    std::vector<std::pair<int, struct sigaction>> previousActions_;
+    // Held in the guard, so that nothing is allocated once a handler is in:
+    // a guard that could not be made leaves none behind.
+    static constexpr std::size_t HandledSignals = 12;
+    std::array<std::pair<int, struct sigaction>, HandledSignals> previousActions_{};
     static constexpr std::size_t CrashStackSize = 64 * 1024;
+    // Null where there was no memory for it: a crash then runs its handler
+    // on the stack it came on.
     std::unique_ptr<char[]> crashStack_;
     stack_t previousStack_{};
 };
+
+// Gives the terminal back as a crash does, where a guard has it taken over:
+// for a run that ends without its destructors. Async-signal-safe.
+void GiveTerminalBackAtCrash();
 
 // The flag signals wait while the flags are looked at; a wait lets them in
 // atomically (ppoll with Open()), so none is missed between look and wait.
