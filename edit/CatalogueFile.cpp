@@ -15,7 +15,6 @@ void LoadOptionCatalogue(options::OptionTable& table, std::vector<int>* lineNumb
         files::TextReader reader;
         files::CheckFileStep(reader.Open(options::CatalogueFileName, files::MaxCatalogueSize),
                              files::places::CatalogueOpen);
-        reader.ReadWhole();
         options::OptionTable read;
         files::ReaderLines lines(reader);
         options::ReadOptionCatalogue(read, lines, lineNumbers);

@@ -56,7 +56,6 @@ FileResult TextReader::Open(const Resolution& found, const std::string& shownNam
         return TooLarge(shownName, limit);
     }
     limit_ = limit;
-    sizeAtOpen_ = found.Status.Size;
     readSoFar_ = 0;
     if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(ReadChunk);
     data_ = buffer_.get();
@@ -74,45 +73,6 @@ void TextReader::OpenBytes(std::string_view bytes) {
     filled_ = bytes.size();
     ended_ = false;
     failure_ = {};
-}
-
-void TextReader::ReadWhole() {
-    assert(descriptor_.Valid() && readSoFar_ == 0);
-    // Room for a byte more than the size, so that a file as large as it was at
-    // the open ends at the second read; one that has grown since grows the
-    // room. Whole chunks, as the chunked reading asks for: some files (of
-    // /proc) read only in multiples of their record.
-    const std::size_t size = static_cast<std::size_t>(std::min(sizeAtOpen_, limit_.Bytes));
-    std::size_t room = (size / ReadChunk + 1) * ReadChunk;
-    std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(room);
-    std::size_t count = 0;
-    for (;;) {
-        if (count == room) {
-            std::unique_ptr<char[]> larger = std::make_unique_for_overwrite<char[]>(room * 2);
-            std::memcpy(larger.get(), bytes.get(), count);
-            bytes = std::move(larger);
-            room *= 2;
-        }
-        const ssize_t got = Retry([&] { return ::read(descriptor_.Get(), bytes.get() + count, room - count); });
-        if (got < 0) {
-            failure_ = SystemFailure(errno, FileStep::Read, "read", name_);
-            break;
-        }
-        if (got == 0) {
-            break;
-        }
-        count += static_cast<std::size_t>(got);
-        readSoFar_ += static_cast<unsigned long long>(got);
-        if (readSoFar_ > limit_.Bytes) {
-            failure_ = TooLarge(name_, limit_);
-            break;
-        }
-    }
-    whole_ = std::move(bytes);
-    data_ = whole_.get();
-    position_ = 0;
-    filled_ = failure_.Failed() ? 0 : count;
-    ended_ = true;  // nothing more is read: the lines come from memory
 }
 
 bool TextReader::Fill() {

@@ -51,11 +51,6 @@ public:
     // Only the readings from memory use it, which the fuzz targets and the
     // tests call.
     void OpenBytes(std::string_view bytes);
-    // Right after Open: reads the rest of the file at once, then gives its
-    // lines from memory as OpenBytes does, so that no line runs on from one
-    // chunk into the next. For files held to a small limit; a failure is
-    // Failure()'s, and then no line is given.
-    void ReadWhole();
     // False at the end of the text or on a read error (then Failure() tells).
     bool ReadLine(std::string& line);
     // The same line as a view: into the bytes in memory, which stay where
@@ -72,8 +67,6 @@ private:
     Handle descriptor_;
     std::string name_;
     std::unique_ptr<char[]> buffer_;  // ReadChunk bytes, left unset: every read fills what it gives
-    std::unique_ptr<char[]> whole_;   // what ReadWhole read
-    unsigned long long sizeAtOpen_ = 0;
     const char* data_ = nullptr;  // buffer_, or the bytes in memory
     std::size_t position_ = 0;
     std::size_t filled_ = 0;

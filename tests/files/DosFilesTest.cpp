@@ -53,15 +53,14 @@ protected:
         return lines;
     }
 
-    // The same lines as views, from the file read in chunks or whole, or from memory.
-    enum class Way { Chunks, Whole, Bytes };
+    // The same lines as views, from the file read in chunks or from memory.
+    enum class Way { Chunks, Bytes };
     static std::vector<std::string> ReadViews(const std::string& name, std::string_view bytes, Way way) {
         files::TextReader reader;
         if (way == Way::Bytes) {
             reader.OpenBytes(bytes);
         } else {
             EXPECT_FALSE(reader.Open(name).Failed());
-            if (way == Way::Whole) reader.ReadWhole();
         }
         std::vector<std::string> lines;
         std::string held;
@@ -119,7 +118,6 @@ TEST_F(DosFiles, ReadsLinesByTheTextFileRules) {
         EXPECT_EQ(ReadLines("lines.txt"), c.Lines);
         EXPECT_EQ(ReadLinesOfBytes(c.Bytes), c.Lines) << "from memory";
         EXPECT_EQ(ReadViews("lines.txt", c.Bytes, Way::Chunks), c.Lines) << "as views";
-        EXPECT_EQ(ReadViews("lines.txt", c.Bytes, Way::Whole), c.Lines) << "as views, read whole";
         EXPECT_EQ(ReadViews("lines.txt", c.Bytes, Way::Bytes), c.Lines) << "as views from memory";
     }
 }
