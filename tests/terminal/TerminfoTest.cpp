@@ -3,10 +3,8 @@
 #include "textui/curses/Terminfo.h"
 
 #include <curses.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <term.h>
-#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -17,12 +15,7 @@ using textui::FlagCap;
 using textui::NumberCap;
 using textui::StringCap;
 
-std::shared_ptr<textui::TerminfoDescription> Load(const char* type) {
-    const int null = open("/dev/null", O_RDWR);
-    auto description = textui::TerminfoDescription::Load(type, null);
-    close(null);
-    return description;
-}
+std::shared_ptr<textui::TerminfoDescription> Load(const char* type) { return textui::TerminfoDescription::Load(type); }
 
 // Every capability the profile asks for, read by its place in the entry
 // (or, if extended, by the entry's names), is what the library finds by name:

@@ -2,9 +2,7 @@
 // the plain way (each cell addressed, its attributes set from a reset), both
 // read back through libvterm on the terminal types the editor meets: the
 // shorter bytes must leave the very same cells.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <vterm.h>
 
 #include <memory>
@@ -148,10 +146,7 @@ class WireScreens : public support::TempDirectory, public ::testing::WithParamIn
 
 TEST_P(WireScreens, EveryScreenOfARunLeavesTheCellsOfAPlainDrawing) {
     const WireCase& c = GetParam();
-    const int null = open("/dev/null", O_RDWR);
-    ASSERT_GE(null, 0);
-    const std::shared_ptr<textui::TerminfoDescription> description = textui::TerminfoDescription::Load(c.Term, null);
-    close(null);
+    const std::shared_ptr<textui::TerminfoDescription> description = textui::TerminfoDescription::Load(c.Term);
     if (!description) GTEST_SKIP() << c.Term << " is not described on this system";
     const textui::TerminalProfile profile = textui::MakeTerminalProfile(description, c.Term, c.Charset, c.NoColour);
 

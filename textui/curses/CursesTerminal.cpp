@@ -114,11 +114,14 @@ bool CursesTerminal::WriteAll(std::string_view data) {
 // end signal) leaves it untouched, not a byte written nor a mode changed.
 bool CursesTerminal::EnterFirst() {
     ThrowIfEnding();
-    // With the keyboard already taken the modes now may be our own raw ones.
-    if (signals_.TakeContinued() && !keyboardTaken_) {
-        // Stopped before anything was shown: the shell may have changed the modes meanwhile.
+    if (signals_.TakeContinued()) {
+        // Stopped before anything was shown: the shell may have changed the
+        // modes meanwhile. With the keyboard already taken they may be our
+        // own raw ones, which are not the ones to give back; either way the
+        // raw modes are set again.
         termios now{};
-        if (tcgetattr(fd_, &now) == 0) modes_ = now;
+        if (!keyboardTaken_ && tcgetattr(fd_, &now) == 0) modes_ = now;
+        keyboardTaken_ = false;
     }
     signals_.TakeResize();  // measured as it is entered
     if (Enter() || tooSmall_) return true;
@@ -136,13 +139,16 @@ void CursesTerminal::FrameHeldBack() {
     keyboardTaken_ = true;
 }
 
-// Raw modes, then the full-screen mode and the whole screen in one write.
-// False when the screen could not be written.
+// Raw modes (unless set already for a frame held back), then the
+// full-screen mode and the whole screen in one write. False when the screen
+// could not be written.
 bool CursesTerminal::Enter() {
     const std::string output = enter_ + WholeScreen();
     signals_.DisarmCrashRestore();
-    const termios raw = RawModes(modes_);
-    while (tcsetattr(fd_, TCSADRAIN, &raw) != 0 && errno == EINTR) {
+    if (!keyboardTaken_) {
+        const termios raw = RawModes(modes_);
+        while (tcsetattr(fd_, TCSADRAIN, &raw) != 0 && errno == EINTR) {
+        }
     }
     signals_.ArmCrashRestore(fd_, modes_, leave_);
     entered_ = true;

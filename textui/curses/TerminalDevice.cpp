@@ -33,7 +33,8 @@ bool WriteWithin(int fd, std::string_view data, std::chrono::milliseconds wait) 
 int OpenTerminal(termios& modes) {
     const int fd = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return -1;
-    if (!isatty(fd) || tcgetattr(fd, &modes) != 0) {
+    // Its modes are there only for a terminal (ENOTTY otherwise, as isatty says).
+    if (tcgetattr(fd, &modes) != 0) {
         const int error = errno;
         close(fd);
         errno = error;

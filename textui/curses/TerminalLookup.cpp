@@ -41,7 +41,7 @@ std::optional<FoundTerminal> LookUpTerminal(text::Sink& err) {
     std::shared_ptr<TerminfoDescription> description;
     if (type.empty()) {
         err.Write("vnconfig: TERM is not set, so the kind of terminal is unknown\n");
-    } else if (description = TerminfoDescription::Load(type, found.Fd); !description) {
+    } else if (description = TerminfoDescription::Load(type); !description) {
         err.Write("vnconfig: the terminal type \"" + shownType + "\" is not known on this system\n");
     } else if (!CanShowScreen(*description)) {
         err.Write("vnconfig: the terminal type \"" + shownType + "\" cannot place the cursor\n");

@@ -31,9 +31,13 @@ std::string WithoutPadding(const char* text) {
     return out;
 }
 
-bool SetUp(const std::string& type, int fd) {
+// The entry alone: given no terminal, the library neither reads nor keeps
+// its modes and size, which the backend looks after itself (the size, where
+// the terminal cannot tell it, is then the entry's or what LINES and COLUMNS
+// say, as it would be either way).
+bool SetUp(const std::string& type) {
     int status = 0;
-    return setupterm(type.c_str(), fd, &status) == OK && status == 1;
+    return setupterm(type.c_str(), -1, &status) == OK && status == 1;
 }
 
 // A capability cancelled in the entry (by "name@") is as absent.
@@ -41,8 +45,8 @@ const char* Present(const char* value) { return value == reinterpret_cast<const 
 
 }  // namespace
 
-std::shared_ptr<TerminfoDescription> TerminfoDescription::Load(const std::string& type, int fd) {
-    bool loaded = SetUp(type, fd);
+std::shared_ptr<TerminfoDescription> TerminfoDescription::Load(const std::string& type) {
+    bool loaded = SetUp(type);
     constexpr std::pair<std::string_view, const char*> families[] = {
         {"xterm", "xterm"}, {"tmux", "screen"}, {"screen", "screen"}, {"rxvt", "rxvt"},   {"linux", "linux"},
         {"vt2", "vt220"},   {"vt1", "vt100"},   {"putty", "xterm"},   {"konsole", "xterm"}, {"gnome", "xterm"},
@@ -50,7 +54,7 @@ std::shared_ptr<TerminfoDescription> TerminfoDescription::Load(const std::string
     // A type not known falls back to the first family its name starts with, if any.
     for (const auto& [prefix, family] : families) {
         if (!type.starts_with(prefix)) continue;
-        if (!loaded && type != family) loaded = SetUp(family, fd);
+        if (!loaded && type != family) loaded = SetUp(family);
         break;
     }
     return loaded ? std::make_shared<TerminfoDescription>(cur_term) : nullptr;

@@ -14,10 +14,9 @@ namespace textui {
 
 class TerminfoDescription final : public TerminalDescription {
 public:
-    // The description of the terminal type for the terminal on fd, or of the
-    // family a type this machine does not know belongs to; null when neither
-    // is known here.
-    static std::shared_ptr<TerminfoDescription> Load(const std::string& type, int fd);
+    // The description of the terminal type, or of the family a type this
+    // machine does not know belongs to; null when neither is known here.
+    static std::shared_ptr<TerminfoDescription> Load(const std::string& type);
 
     explicit TerminfoDescription(term* loaded);
     ~TerminfoDescription() override;
