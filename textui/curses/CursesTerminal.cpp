@@ -81,9 +81,7 @@ CursesTerminal::CursesTerminal(const FoundTerminal& found, TerminalProfile profi
       escapeWait_(found.EscapeWait),
       textWait_(TextWait(found.EscapeWait)),
       writer_(std::move(profile.Caps)),
-      decoder_(profile.Encoding) {
-    decoder_.AddSequences(profile.Keys);
-}
+      decoder_(profile.Encoding, std::move(profile.Keys)) {}
 
 CursesTerminal::~CursesTerminal() {
     if (entered_) {

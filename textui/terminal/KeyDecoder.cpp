@@ -272,6 +272,38 @@ enum class SequenceKind { Csi, Ss3 };
 
 }  // namespace
 
+void KeySequences::Reserve(std::size_t sequences, std::size_t bytes) {
+    sequences_.reserve(sequences);
+    bytes_.reserve(bytes);
+}
+
+void KeySequences::Add(std::string_view bytes, KeyCode key) {
+    if (bytes.size() < 2 || bytes.size() > MaxSequence || static_cast<unsigned char>(bytes[0]) != EscByte) return;
+    // Kept as given, a repeat too: of equal matches the lookups take the last.
+    sequences_.push_back({static_cast<std::uint32_t>(bytes_.size()), static_cast<std::uint8_t>(bytes.size()), key});
+    bytes_.append(bytes);
+}
+
+KeySequences::Match KeySequences::Longest(std::string_view bytes) const {
+    Match match;
+    for (const Sequence& entry : sequences_) {
+        const std::string_view sequence(bytes_.data() + entry.Start, entry.Length);
+        if (sequence.size() > bytes.size()) {
+            if (sequence.starts_with(bytes)) match.LongerMayCome = true;
+        } else if (sequence.size() >= match.Length && bytes.starts_with(sequence)) {
+            match.Length = sequence.size();
+            match.Key = entry.Key;
+        }
+    }
+    return match;
+}
+
+std::optional<KeyCode> KeySequences::Find(std::string_view bytes) const {
+    const Match match = Longest(bytes);
+    if (match.Length == 0 || match.Length != bytes.size()) return std::nullopt;
+    return match.Key;
+}
+
 std::chrono::milliseconds EscapeWait(const char* escDelay) {
     constexpr std::chrono::milliseconds standard{20};
     if (escDelay == nullptr || *escDelay == '\0') return standard;
@@ -293,21 +325,6 @@ bool KeyDecoder::WaitingForText() const {
     const std::size_t at = static_cast<unsigned char>(pending_[0]) == EscByte ? 1 : 0;
     return at < pending_.size() &&
            text::DecodeUtf8(std::string_view(pending_).substr(at)).Status == text::Utf8Status::Incomplete;
-}
-
-void KeyDecoder::AddSequence(std::string_view bytes, KeyCode key) {
-    if (bytes.size() < 2 || bytes.size() > MaxSequence || static_cast<unsigned char>(bytes[0]) != EscByte) return;
-    // Kept as given, a repeat too: of equal matches the lookup takes the last.
-    sequences_.push_back({static_cast<std::uint32_t>(sequenceBytes_.size()), static_cast<std::uint8_t>(bytes.size()), key});
-    sequenceBytes_.append(bytes);
-}
-
-void KeyDecoder::AddSequences(std::span<const std::pair<std::string, KeyCode>> sequences) {
-    std::size_t bytes = 0;
-    for (const auto& sequence : sequences) bytes += sequence.first.size();
-    sequences_.reserve(sequences_.size() + sequences.size());
-    sequenceBytes_.reserve(sequenceBytes_.size() + bytes);
-    for (const auto& [sequence, key] : sequences) AddSequence(sequence, key);
 }
 
 void KeyDecoder::Feed(std::string_view bytes) {
@@ -475,20 +492,9 @@ KeyDecoder::Step KeyDecoder::DecodeText(std::string_view bytes, bool flush) cons
 }
 
 std::optional<KeyDecoder::Step> KeyDecoder::DecodeTerminalSequence(std::string_view bytes, bool flush) const {
-    bool longerMayCome = false;
-    std::size_t bestLength = 0;
-    KeyCode bestKey;
-    for (const Sequence& entry : sequences_) {
-        const std::string_view sequence(sequenceBytes_.data() + entry.Start, entry.Length);
-        if (sequence.size() > bytes.size()) {
-            if (sequence.starts_with(bytes)) longerMayCome = true;
-        } else if (sequence.size() >= bestLength && bytes.starts_with(sequence)) {
-            bestLength = sequence.size();
-            bestKey = entry.Key;
-        }
-    }
-    if (longerMayCome && !flush) return Step{true, 0, std::nullopt, false};
-    if (bestLength > 0) return Step{false, bestLength, bestKey, false};
+    const KeySequences::Match match = sequences_.Longest(bytes);
+    if (match.LongerMayCome && !flush) return Step{true, 0, std::nullopt, false};
+    if (match.Length > 0) return Step{false, match.Length, match.Key, false};
     return std::nullopt;
 }
 

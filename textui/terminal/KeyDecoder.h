@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,20 +23,50 @@ std::chrono::milliseconds TextWait(std::chrono::milliseconds escapeWait);
 // How the terminal encodes typed text beyond ASCII.
 enum class InputEncoding { Utf8, Latin1 };
 
+// The sequences a terminal sends for its keys, their bytes one after another
+// in one text. Only sequences that start with ESC and have more bytes count;
+// a sequence given again stands for the key it was given last.
+class KeySequences {
+public:
+    void Reserve(std::size_t sequences, std::size_t bytes);
+    void Add(std::string_view bytes, KeyCode key);
+
+    // The longest sequence the bytes start with (Length 0: none), and
+    // whether a longer one starts with all of them.
+    struct Match {
+        std::size_t Length = 0;
+        KeyCode Key;
+        bool LongerMayCome = false;
+    };
+    Match Longest(std::string_view bytes) const;
+
+    // The key these very bytes stand for.
+    std::optional<KeyCode> Find(std::string_view bytes) const;
+
+private:
+    struct Sequence {
+        std::uint32_t Start;
+        std::uint8_t Length;
+        KeyCode Key;
+    };
+
+    std::string bytes_;
+    std::vector<Sequence> sequences_;
+};
+
 // Feed it bytes, take keys. A sequence cut off at the end of the bytes so far
 // waits for more; the caller decides how long (Waiting) and then calls Flush,
 // which takes what is there as it stands: a lone ESC becomes the ESC key.
 // Unknown sequences and malformed text are dropped whole.
 class KeyDecoder {
 public:
-    explicit KeyDecoder(InputEncoding encoding = InputEncoding::Utf8) : encoding_(encoding) {}
+    // own: the sequences this terminal sends for its keys, tried before the
+    // built-in ones.
+    explicit KeyDecoder(InputEncoding encoding = InputEncoding::Utf8, KeySequences own = {})
+        : encoding_(encoding), sequences_(std::move(own)) {}
 
-    // A sequence this terminal sends for a key, tried before the built-in
-    // ones. Only sequences that start with ESC and have more bytes count; a
-    // sequence given again stands for the key it was given last.
-    void AddSequence(std::string_view bytes, KeyCode key);
-    // All of a terminal's at once.
-    void AddSequences(std::span<const std::pair<std::string, KeyCode>> sequences);
+    // One sequence more for the terminal's own.
+    void AddSequence(std::string_view bytes, KeyCode key) { sequences_.Add(bytes, key); }
 
     void Feed(std::string_view bytes);
     void Flush();
@@ -67,16 +96,8 @@ private:
     Step DecodeText(std::string_view bytes, bool flush) const;
     std::optional<Step> DecodeTerminalSequence(std::string_view bytes, bool flush) const;
 
-    // The terminal's sequences, their bytes one after another in one text.
-    struct Sequence {
-        std::uint32_t Start;
-        std::uint8_t Length;
-        KeyCode Key;
-    };
-
     InputEncoding encoding_;
-    std::string sequenceBytes_;
-    std::vector<Sequence> sequences_;
+    KeySequences sequences_;
     std::string pending_;
     std::deque<KeyCode> keys_;
     bool break_ = false;

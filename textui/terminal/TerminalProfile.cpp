@@ -106,7 +106,7 @@ TerminalCaps CapsFrom(const Description& terminal, OutputCharset charset, bool n
     return caps;
 }
 
-std::vector<std::pair<std::string, KeyCode>> KeysFrom(const TerminalDescription& terminal, std::string_view type) {
+KeySequences KeysFrom(const TerminalDescription& terminal, std::string_view type) {
     // F13 and on are F1-F12 with Shift, Ctrl, Ctrl+Shift, Alt in turn, except
     // on rxvt and the Linux console, whose F13-F20 are Shift with F3-F10 (the
     // decoder knows them; rxvt's $ ^ @ endings too).
@@ -135,12 +135,11 @@ std::vector<std::pair<std::string, KeyCode>> KeysFrom(const TerminalDescription&
         {StringCap::KeyCtrlPageUp, {0, scan::CtrlPageUp}},
         {StringCap::KeyCtrlPageDown, {0, scan::CtrlPageDown}},
     };
-    std::vector<std::pair<std::string, KeyCode>> keys;
-    keys.reserve(std::size(named) + static_cast<std::size_t>(functionKeys));
-    const auto add = [&](StringCap cap, KeyCode key) {
-        std::string bytes = terminal.String(cap);
-        if (!bytes.empty()) keys.emplace_back(std::move(bytes), key);
-    };
+    KeySequences keys;
+    // Room for as many sequences as are asked for, of a usual length.
+    const std::size_t most = std::size(named) + static_cast<std::size_t>(functionKeys);
+    keys.Reserve(most, 8 * most);
+    const auto add = [&](StringCap cap, KeyCode key) { keys.Add(terminal.String(cap), key); };
     for (const auto& [cap, key] : named) add(cap, key);
     constexpr std::uint8_t lowBases[] = {scan::F1, scan::ShiftF1, scan::CtrlF1, scan::CtrlF1, scan::AltF1};
     constexpr std::uint8_t highBases[] = {scan::F11, scan::ShiftF11, scan::CtrlF11, scan::CtrlF11, scan::AltF11};

@@ -22,7 +22,7 @@ struct TerminalProfile {
     std::string Enter;  // alternate screen, keypad transmit, visible cursor
     std::string Leave;  // everything back as it was
     InputEncoding Encoding = InputEncoding::Utf8;
-    std::vector<std::pair<std::string, KeyCode>> Keys;  // tried before the decoder's own
+    KeySequences Keys;  // tried before the decoder's own
 };
 
 // What the terminal can show, from the locale's character set (nl_langinfo).

@@ -151,13 +151,6 @@ std::shared_ptr<TableDescription> Vt100() {
     return t;
 }
 
-std::optional<KeyCode> KeyFor(const TerminalProfile& profile, const std::string& bytes) {
-    for (const auto& [sequence, key] : profile.Keys) {
-        if (sequence == bytes) return key;
-    }
-    return std::nullopt;
-}
-
 TEST(TerminalProfile, EachTerminalTypeGivesItsWriterKeysAndModes) {
     const struct {
         const char* Type;
@@ -208,10 +201,10 @@ TEST(TerminalProfile, EachTerminalTypeGivesItsWriterKeysAndModes) {
         EXPECT_EQ(profile.Enter, row.Enter);
         EXPECT_EQ(profile.Leave, row.Leave);
         EXPECT_EQ(profile.Encoding, InputEncoding::Utf8);
-        EXPECT_EQ(KeyFor(profile, row.Description->Strings.at("kf10")), (KeyCode{0, scan::F10}));
-        EXPECT_EQ(KeyFor(profile, row.Description->Strings.at("kcub1")), (KeyCode{0, scan::Left}));
+        EXPECT_EQ(profile.Keys.Find(row.Description->Strings.at("kf10")), (KeyCode{0, scan::F10}));
+        EXPECT_EQ(profile.Keys.Find(row.Description->Strings.at("kcub1")), (KeyCode{0, scan::Left}));
         if (!row.F13.empty()) {
-            EXPECT_EQ(KeyFor(profile, row.F13), row.F13Key);
+            EXPECT_EQ(profile.Keys.Find(row.F13), row.F13Key);
         }
     }
 }
