@@ -7,7 +7,11 @@
 #include <term.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "textui/KeyCodes.h"
+#include "textui/terminal/KeyDecoder.h"
 
 namespace {
 
@@ -17,9 +21,9 @@ using textui::StringCap;
 
 std::shared_ptr<textui::TerminfoDescription> Load(const char* type) { return textui::TerminfoDescription::Load(type); }
 
-// Every capability the profile asks for, read by its place in the entry
-// (or, if extended, by the entry's names), is what the library finds by name:
-// a wrong name or place for any of them shows here on some terminal.
+// Every capability the profile asks for, read by its place in the entry, is
+// what the library finds by name: a wrong name or place for any of them shows
+// here on some terminal.
 TEST(TerminfoDescription, EveryCapabilityIsTheOneTheLibraryFindsByName) {
     for (const char* type : {"xterm-256color", "linux", "vt100", "screen-256color", "tmux-256color", "rxvt-unicode"}) {
         SCOPED_TRACE(type);
@@ -54,7 +58,7 @@ TEST(TerminfoDescription, EveryCapabilityIsTheOneTheLibraryFindsByName) {
 
 // A few strings as infocmp shows them, so that the agreement above is not
 // one of two lookups failing alike.
-TEST(TerminfoDescription, StandardAndExtendedStringsAreTheEntrysOwn) {
+TEST(TerminfoDescription, StringsAreTheEntrysOwn) {
     const auto xterm = Load("xterm-256color");
     if (!xterm) GTEST_SKIP() << "xterm-256color is not described on this system";
     const struct {
@@ -65,8 +69,6 @@ TEST(TerminfoDescription, StandardAndExtendedStringsAreTheEntrysOwn) {
         {textui::FunctionKeyCap(1), "\x1BOP"},
         {textui::FunctionKeyCap(13), "\x1B[1;2P"},
         {textui::FunctionKeyCap(60), "\x1B[24;3~"},
-        {StringCap::KeyCtrlLeft, "\x1B[1;5D"},
-        {StringCap::KeyCtrlPageDown, "\x1B[6;5~"},
         {StringCap::AttributesOff, "\x1B(B\x1B[m"},
         {StringCap::KeyEnter, "\x1BOM"},
     };
@@ -80,8 +82,43 @@ TEST(TerminfoDescription, StandardAndExtendedStringsAreTheEntrysOwn) {
     const auto vt100 = Load("vt100");
     if (!vt100) return;
     EXPECT_EQ(vt100->String(StringCap::ClearScreen), "\x1B[H\x1B[J");  // clear=\E[H\E[J$<50>
-    EXPECT_EQ(vt100->String(StringCap::KeyCtrlLeft), "");             // no extended strings
     EXPECT_EQ(vt100->Number(NumberCap::Colours), -1);
+}
+
+// The entries are read without their extended capabilities. The only ones
+// the keys could want are the Ctrl keys some entries add (kLFT5 and so on,
+// xterm's and rxvt's forms in the whole terminfo database), and those are
+// sequences the decoder knows itself.
+TEST(TerminfoDescription, TheCtrlKeysOfExtendedStringsNeedNoneOfThem) {
+    const struct {
+        const char* Name;
+        textui::KeyCode Key;
+    } keys[] = {
+        {"kLFT5", {0, textui::scan::CtrlLeft}}, {"kRIT5", {0, textui::scan::CtrlRight}},
+        {"kUP5", {0, textui::scan::CtrlUp}},    {"kDN5", {0, textui::scan::CtrlDown}},
+        {"kHOM5", {0, textui::scan::CtrlHome}}, {"kEND5", {0, textui::scan::CtrlEnd}},
+        {"kPRV5", {0, textui::scan::CtrlPageUp}}, {"kNXT5", {0, textui::scan::CtrlPageDown}},
+    };
+    int seen = 0;
+    for (const char* type : {"xterm-256color", "tmux-256color", "rxvt-unicode", "screen-256color", "linux"}) {
+        SCOPED_TRACE(type);
+        use_extended_names(TRUE);
+        int status = 0;
+        if (setupterm(type, -1, &status) != OK) continue;
+        for (const auto& key : keys) {
+            const char* bytes = tigetstr(key.Name);
+            if (bytes == nullptr || bytes == reinterpret_cast<char*>(-1)) continue;
+            SCOPED_TRACE(key.Name);
+            ++seen;
+            textui::KeyDecoder decoder;
+            decoder.Feed(bytes);
+            decoder.Flush();
+            EXPECT_EQ(decoder.TakeKey(), std::optional<textui::KeyCode>(key.Key));
+            EXPECT_FALSE(decoder.TakeKey());
+        }
+        del_curterm(cur_term);
+    }
+    if (seen == 0) GTEST_SKIP() << "no description here has them";
 }
 
 }  // namespace

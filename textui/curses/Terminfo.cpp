@@ -34,8 +34,10 @@ std::string WithoutPadding(const char* text) {
 // The entry alone: given no terminal, the library neither reads nor keeps
 // its modes and size, which the backend looks after itself (the size, where
 // the terminal cannot tell it, is then the entry's or what LINES and COLUMNS
-// say, as it would be either way).
+// say, as it would be either way). Nor does it read the entry's extended
+// capabilities, none of which is asked for.
 bool SetUp(const std::string& type) {
+    use_extended_names(FALSE);
     int status = 0;
     return setupterm(type.c_str(), -1, &status) == OK && status == 1;
 }
@@ -60,9 +62,8 @@ std::shared_ptr<TerminfoDescription> TerminfoDescription::Load(const std::string
     return loaded ? std::make_shared<TerminfoDescription>(cur_term) : nullptr;
 }
 
-// Read once from the entry just loaded, the library's current one: the
-// standard capabilities by their places in it (term.h's names for them),
-// the extended ones by a single pass over the entry's own names.
+// Read once from the entry just loaded, the library's current one, by their
+// places in it (term.h's names for them).
 TerminfoDescription::TerminfoDescription(term* loaded) : terminal_(loaded) {
     const char* const standard[] = {
         cursor_address, parm_right_cursor, clear_screen, exit_attribute_mode, enter_bold_mode, enter_blink_mode,
@@ -71,7 +72,7 @@ TerminfoDescription::TerminfoDescription(term* loaded) : terminal_(loaded) {
         key_up, key_down, key_left, key_right, key_home, key_end, key_ppage, key_npage, key_ic, key_dc, key_b2,
         key_btab, key_enter,
     };
-    static_assert(std::size(standard) == static_cast<std::size_t>(FirstExtendedString));
+    static_assert(std::size(standard) == static_cast<std::size_t>(StringCap::KeyF1));
     const char* const functionKeys[] = {
         key_f1,  key_f2,  key_f3,  key_f4,  key_f5,  key_f6,  key_f7,  key_f8,  key_f9,  key_f10,
         key_f11, key_f12, key_f13, key_f14, key_f15, key_f16, key_f17, key_f18, key_f19, key_f20,
@@ -83,28 +84,7 @@ TerminfoDescription::TerminfoDescription(term* loaded) : terminal_(loaded) {
     static_assert(std::size(functionKeys) == FunctionKeyCount);
     std::size_t at = 0;
     for (const char* value : standard) strings_[at++] = Present(value);
-    at = static_cast<std::size_t>(StringCap::KeyF1);
     for (const char* value : functionKeys) strings_[at++] = Present(value);
-
-    // The extended strings are the last of the entry's strings; their names
-    // follow those of the extended flags and numbers.
-    const TERMTYPE& entry = loaded->type;
-    const std::size_t extended = entry.ext_Strings;
-    const std::size_t firstValue = entry.num_Strings - extended;
-    const std::size_t firstName = static_cast<std::size_t>(entry.ext_Booleans) + entry.ext_Numbers;
-    constexpr auto firstWanted = static_cast<std::size_t>(FirstExtendedString);
-    constexpr auto endWanted = static_cast<std::size_t>(StringCap::KeyF1);
-    for (std::size_t i = 0; i < extended; ++i) {
-        const std::string_view name = entry.ext_Names[firstName + i];
-        // All of those wanted are Ctrl with a key, which xterm numbers 5.
-        if (name.empty() || name.back() != '5') continue;
-        for (std::size_t wanted = firstWanted; wanted < endWanted; ++wanted) {
-            if (name == CapName(static_cast<StringCap>(wanted))) {
-                strings_[wanted] = Present(entry.Strings[firstValue + i]);
-                break;
-            }
-        }
-    }
 
     numbers_ = {max_colors, columns, lines};
     flags_ = {auto_right_margin > 0, eat_newline_glitch > 0, back_color_erase > 0};

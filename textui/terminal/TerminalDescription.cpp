@@ -10,7 +10,7 @@ constexpr std::string_view StringNames[] = {
     "cup",   "cuf",   "clear", "sgr0",  "bold",  "blink", "rev",   "setaf", "setab", "smacs",
     "rmacs", "acsc",  "enacs", "smcup", "rmcup", "smkx",  "rmkx",  "cnorm", "kcuu1", "kcud1",
     "kcub1", "kcuf1", "khome", "kend",  "kpp",   "knp",   "kich1", "kdch1", "kb2",   "kcbt",
-    "kent",  "kLFT5", "kRIT5", "kUP5",  "kDN5",  "kHOM5", "kEND5", "kPRV5", "kNXT5",
+    "kent",
     "kf1", "kf2", "kf3", "kf4", "kf5", "kf6", "kf7", "kf8", "kf9", "kf10", "kf11", "kf12",
     "kf13", "kf14", "kf15", "kf16", "kf17", "kf18", "kf19", "kf20", "kf21", "kf22", "kf23", "kf24",
     "kf25", "kf26", "kf27", "kf28", "kf29", "kf30", "kf31", "kf32", "kf33", "kf34", "kf35", "kf36",

@@ -10,9 +10,10 @@
 
 namespace textui {
 
-// The string capabilities the program uses. The standard ones come first and
-// the extended ones (not every description has them) after; then the
-// function keys, F1 to F60.
+// The string capabilities the program uses, all of them standard ones: the
+// function keys, F1 to F60, last. (Of the extended ones, which a description
+// may add, none is needed: the Ctrl keys some give, kLFT5 and the like, are
+// the sequences the key decoder knows itself.)
 enum class StringCap : std::uint8_t {
     CursorAddress,     // cup
     CursorRight,       // cuf
@@ -45,18 +46,9 @@ enum class StringCap : std::uint8_t {
     KeyCentre,         // kb2
     KeyBackTab,        // kcbt
     KeyEnter,          // kent
-    KeyCtrlLeft,       // kLFT5, extended like those below
-    KeyCtrlRight,      // kRIT5
-    KeyCtrlUp,         // kUP5
-    KeyCtrlDown,       // kDN5
-    KeyCtrlHome,       // kHOM5
-    KeyCtrlEnd,        // kEND5
-    KeyCtrlPageUp,     // kPRV5
-    KeyCtrlPageDown,   // kNXT5
     KeyF1,             // kf1, and F2 to F60 (kf2 to kf60) after it
 };
 
-constexpr StringCap FirstExtendedString = StringCap::KeyCtrlLeft;
 constexpr int FunctionKeyCount = 60;
 constexpr std::size_t StringCapCount = static_cast<std::size_t>(StringCap::KeyF1) + FunctionKeyCount;
 

@@ -126,14 +126,6 @@ KeySequences KeysFrom(const TerminalDescription& terminal, std::string_view type
         {StringCap::KeyCentre, {0, scan::KeypadCentre}},
         {StringCap::KeyBackTab, {0, scan::Tab}},
         {StringCap::KeyEnter, {0x0D, scan::Enter}},
-        {StringCap::KeyCtrlLeft, {0, scan::CtrlLeft}},
-        {StringCap::KeyCtrlRight, {0, scan::CtrlRight}},
-        {StringCap::KeyCtrlUp, {0, scan::CtrlUp}},
-        {StringCap::KeyCtrlDown, {0, scan::CtrlDown}},
-        {StringCap::KeyCtrlHome, {0, scan::CtrlHome}},
-        {StringCap::KeyCtrlEnd, {0, scan::CtrlEnd}},
-        {StringCap::KeyCtrlPageUp, {0, scan::CtrlPageUp}},
-        {StringCap::KeyCtrlPageDown, {0, scan::CtrlPageDown}},
     };
     KeySequences keys;
     // Room for as many sequences as are asked for, of a usual length.
