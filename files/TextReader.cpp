@@ -7,6 +7,7 @@
 #include <bit>
 #include <cassert>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
@@ -21,7 +22,6 @@ namespace {
 
 // Cleared at every open, and the editor's files are a few kilobytes.
 constexpr std::size_t ReadChunk = 16 * 1024;
-constexpr char CtrlZ = 26;
 
 FileResult TooLarge(const std::string& name, SizeLimit limit) {
     return Denied("read", name, "it is larger than " + std::to_string(limit.Bytes >> 20) + " MiB, which no " +
@@ -29,6 +29,50 @@ FileResult TooLarge(const std::string& name, SizeLimit limit) {
 }
 
 }  // namespace
+
+// The first CR, LF or Ctrl-Z from the position on, or the end of what is
+// filled. Each byte is looked at once, sixteen at a time (two such looks
+// together) where the machine compares them so (the bytes of 26 and below, which the three are, then
+// each of those); the last few by a look that ends at the end and may start
+// before the position.
+[[gnu::always_inline]] inline const char* TextReader::NextStop() const {
+    const char* from = data_ + position_;
+    const char* const end = data_ + filled_;
+    // Bit c set for each stop c: CR 13, LF 10 and Ctrl-Z 26.
+    constexpr std::uint32_t StopBits = (1u << '\r') | (1u << '\n') | (1u << CtrlZ);
+#if defined(__SSE2__)
+    const __m128i highest = _mm_set1_epi8(CtrlZ);
+    const auto low = [&highest](const char* at) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, highest), bytes)));
+    };
+    const auto first = [](const char* at, unsigned found) -> const char* {
+        for (; found != 0; found &= found - 1) {
+            const char* const c = at + std::countr_zero(found);
+            if ((StopBits >> static_cast<unsigned char>(*c)) & 1u) return c;
+        }
+        return nullptr;
+    };
+    for (; end - from >= 32; from += 32) {
+        if (const unsigned found = low(from) | (low(from + 16) << 16); found != 0) {
+            if (const char* stop = first(from, found)) return stop;
+        }
+    }
+    if (end - from >= 16) {
+        if (const char* stop = first(from, low(from))) return stop;
+        from += 16;
+    }
+    if (from != end && filled_ >= 16) {
+        const char* const stop = first(from, low(end - 16) >> (16 - (end - from)));
+        return stop != nullptr ? stop : end;
+    }
+#endif
+    for (; from != end; ++from) {
+        const auto c = static_cast<unsigned char>(*from);
+        if (c <= CtrlZ && ((StopBits >> c) & 1u)) return from;
+    }
+    return end;
+}
 
 TextReader::~TextReader() = default;
 
@@ -125,7 +169,24 @@ bool TextReader::ReadLine(std::string& line) {
     }
 }
 
+// In this file, so that the reading of a line that lies in memory, the
+// scan for its end among it, makes no call.
 bool TextReader::ReadLine(std::string_view& text, std::string& line) {
+    if (position_ < filled_) {
+        const char* const begin = data_ + position_;
+        const char* const stop = NextStop();
+        if (data_ + filled_ - stop >= 2 && *stop != CtrlZ) {
+            text = std::string_view(begin, std::min(static_cast<std::size_t>(stop - begin), MaxLineLength));
+            position_ = static_cast<std::size_t>(stop - data_) + (*stop == '\r' && stop[1] == '\n' ? 2 : 1);
+            return true;
+        }
+    }
+    return ReadLineAtEdge(text, line);
+}
+
+bool ReaderLines::ReadLine(std::string_view& text, std::string& held) { return reader_.ReadLine(text, held); }
+
+bool TextReader::ReadLineAtEdge(std::string_view& text, std::string& line) {
     if (ended_ || !descriptor_.Valid()) {
         // All there is to read is in memory: the line is read where it stands.
         if (position_ >= filled_ || data_[position_] == CtrlZ) {
@@ -162,41 +223,6 @@ bool TextReader::ReadLine(std::string_view& text, std::string& line) {
     position_ += static_cast<std::size_t>(stop - begin);
     // The end of the bytes closes the last line; nothing after it can fail.
     return stop == data_ + filled_ || AtLineEnd(line);
-}
-
-// The first CR, LF or Ctrl-Z from the position on, or the end of what is
-// filled. Each byte is looked at once, sixteen at a time where the machine
-// compares them so; the last few by a look that ends at the end and may
-// start before the position.
-const char* TextReader::NextStop() const {
-    const char* from = data_ + position_;
-    const char* const end = data_ + filled_;
-#if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i ctrlZ = _mm_set1_epi8(CtrlZ);
-    const auto stops = [&](const char* at) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        const __m128i any = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
-                                         _mm_cmpeq_epi8(bytes, ctrlZ));
-        return static_cast<unsigned>(_mm_movemask_epi8(any));
-    };
-    for (; end - from >= 16; from += 16) {
-        if (const unsigned found = stops(from); found != 0) {
-            return from + std::countr_zero(found);
-        }
-    }
-    if (from != end && filled_ >= 16) {
-        const unsigned found = stops(end - 16) >> (16 - (end - from));
-        return found != 0 ? from + std::countr_zero(found) : end;
-    }
-#endif
-    for (; from != end; ++from) {
-        if (*from == '\r' || *from == '\n' || *from == CtrlZ) {
-            return from;
-        }
-    }
-    return end;
 }
 
 // At a CR, LF or Ctrl-Z: takes the line end (CR LF as one) and gives the line.

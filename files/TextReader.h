@@ -54,12 +54,19 @@ public:
     // False at the end of the text or on a read error (then Failure() tells).
     bool ReadLine(std::string& line);
     // The same line as a view: into the bytes in memory, which stay where
-    // they are, or else into line, which holds it.
+    // they are, or else into line, which holds it. Most lines end, their
+    // CR LF whole, before the last byte in memory: such a line is taken
+    // where it lies, and nothing more is read.
     bool ReadLine(std::string_view& text, std::string& line);
     const FileResult& Failure() const { return failure_; }
     FileResult Close();
 
 private:
+    static constexpr char CtrlZ = 26;
+
+    // A line that runs to the last byte in memory, or on into the next chunk,
+    // or the end of the text.
+    bool ReadLineAtEdge(std::string_view& text, std::string& line);
     bool Fill();  // false at the physical end of the file or on a failure
     bool AtLineEnd(std::string& line);
     const char* NextStop() const;
@@ -81,7 +88,7 @@ private:
 class ReaderLines final : public options::LineSource {
 public:
     explicit ReaderLines(TextReader& reader) : reader_(reader) {}
-    bool ReadLine(std::string_view& text, std::string& held) override { return reader_.ReadLine(text, held); }
+    bool ReadLine(std::string_view& text, std::string& held) override;
 
 private:
     TextReader& reader_;

@@ -56,7 +56,7 @@ UNTRACED unsigned char FlagsIn(std::string_view field) {
 
 // What every loaded entry must be, whatever the file held.
 UNTRACED void CheckEntry(int index, const options::OptionEntry& entry) {
-    const std::string& name = entry.Name;
+    const std::string_view name = entry.Name;
     if (name.size() > options::NameLength) Broken(index, "Name longer than 40", entry);
     if (entry.Description.size() > options::DescriptionLength) Broken(index, "Description longer than 80", entry);
     // Trimmed before the cut to 40, so only a full-length Name may end in a blank.

@@ -1,6 +1,8 @@
 #include "options/OptionCatalogue.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -9,26 +11,123 @@
 #include "options/Places.h"
 #include "text/Text.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace options {
 namespace {
 
-// The first comma in [from, end), or end when there is none.
-const char* CommaIn(const char* from, const char* end) {
-    if (from == end) {
-        return end;  // an empty line's text may have no address
-    }
-    const void* found = std::memchr(from, ',', static_cast<std::size_t>(end - from));
-    return found != nullptr ? static_cast<const char*>(found) : end;
+// What trimming takes off, as text::TrimmedView does.
+bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+#if defined(__SSE2__)
+// Bit i set where at[i] is a comma, for sixteen bytes.
+std::uint64_t CommaBits(const char* at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(','))));
 }
 
-// Fills entries from the front, taking over what they hold: the strings of
-// entries read before keep their storage, and what is left over goes.
+// FirstCommas where the first sixteen bytes hold fewer than two commas.
+[[gnu::noinline]] int FirstCommasOfLongerFields(const char* begin, const char* end, const char* (&commas)[3]) {
+    int found = 0;
+    const char* from = begin;
+    while (from != end) {
+        const char* const window = from;
+        const char* const stop = end - from > 64 ? from + 64 : end;
+        std::uint64_t mask = 0;
+        int shift = 0;
+        for (; stop - from >= 16; from += 16, shift += 16) mask |= CommaBits(from) << shift;
+        if (from != stop) {
+            // Fewer than sixteen before the end.
+            mask |= (CommaBits(end - 16) >> (16 - (end - from))) << shift;
+            from = end;
+        }
+        for (; mask != 0; mask &= mask - 1) {
+            commas[found++] = window + std::countr_zero(mask);
+            if (found == 3) return found;
+        }
+    }
+    return found;
+}
+#endif
+
+// The first three commas of [begin, end), in order; gives how many there
+// are. Sixty-four bytes are looked at together, sixteen by sixteen, where
+// the machine compares them so, and no byte outside the line is read: the
+// last few by a look that ends at the end.
+int FirstCommas(const char* begin, const char* end, const char* (&commas)[3]) {
+    int found = 0;
+    const char* from = begin;
+#if defined(__SSE2__)
+    if (end - begin >= 16) {
+        // Most lines have their Name and Kind in the first sixteen bytes.
+        if (std::uint64_t mask = CommaBits(begin); (mask & (mask - 1)) != 0) {
+            commas[0] = begin + std::countr_zero(mask);
+            mask &= mask - 1;
+            commas[1] = begin + std::countr_zero(mask);
+            mask &= mask - 1;
+            if (mask != 0) {
+                commas[2] = begin + std::countr_zero(mask);
+                return 3;
+            }
+            for (from = begin + 16; from <= end - 16; from += 16) {
+                if (mask = CommaBits(from); mask != 0) {
+                    commas[2] = from + std::countr_zero(mask);
+                    return 3;
+                }
+            }
+            if (from != end && (mask = CommaBits(end - 16) >> (16 - (end - from))) != 0) {
+                commas[2] = from + std::countr_zero(mask);
+                return 3;
+            }
+            return 2;
+        }
+        return FirstCommasOfLongerFields(begin, end, commas);
+    }
+#endif
+    for (; from != end && found != 3; ++from) {
+        if (*from == ',') commas[found++] = from;
+    }
+    return found;
+}
+
+// Upper-cases count bytes (at most NameLength) from the line into to, a
+// NameText's room. Sixteen at a time where they lie inside the line and are
+// all ASCII, where only a to z change (the room takes what a last block
+// writes beyond count); the table's way otherwise.
+void UpperCaseName(const char* from, std::size_t count, const char* lineEnd, char* to) {
+    static_assert(NameText::RoomSize % 16 == 0 && NameText::RoomSize >= NameLength);
+    std::size_t done = 0;
+#if defined(__SSE2__)
+    // a to z moved to the lowest 26 of the signed bytes, so that one compare finds them.
+    const __m128i shift = _mm_set1_epi8(static_cast<char>(0x80 - 'a'));
+    const __m128i afterZ = _mm_set1_epi8(static_cast<char>(0x80 + 26));
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    const auto room = static_cast<std::size_t>(lineEnd - from);  // at least count
+    for (; done < count && room - done >= 16; done += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + done));
+        if (_mm_movemask_epi8(bytes) != 0) break;  // a byte of 128 or more
+        const __m128i small = _mm_cmplt_epi8(_mm_add_epi8(bytes, shift), afterZ);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + done), _mm_sub_epi8(bytes, _mm_and_si128(small, caseBit)));
+    }
+#endif
+    for (; done < count; ++done) to[done] = text::UpperCaseChar(from[done]);
+}
+
+// As text::UpperCaseChar, where ASCII takes no call: only a to z change there.
+char UpperCaseKind(char c) {
+    if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+    return static_cast<unsigned char>(c) < 0x80 ? c : text::UpperCaseChar(c);
+}
+
+// Fills entries anew, in the room a table read before keeps.
 void ReadEntries(LineSource& reader, std::vector<OptionEntry>& entries, std::vector<int>* lineNumbers) {
+    entries.clear();
     // Room for the most there may be, so that no entry is moved as the table grows.
     entries.reserve(static_cast<std::size_t>(OptionSlots));
-    std::size_t count = 0;
     int lineNumber = 0;
-    std::string held;  // a file's line; bytes in memory are read where they are
+    std::string held;  // a line that ran on from one chunk of the file into the next
     std::string_view line;
     while (reader.ReadLine(line, held)) {
         ++lineNumber;
@@ -39,17 +138,12 @@ void ReadEntries(LineSource& reader, std::vector<OptionEntry>& entries, std::vec
         if (lineNumbers != nullptr) {
             lineNumbers->push_back(lineNumber);
         }
-        if (count == static_cast<std::size_t>(OptionSlots)) {
+        if (entries.size() == static_cast<std::size_t>(OptionSlots)) {
             throw CatalogueTooLarge{CatalogueFileName, OptionSlots};
         }
-        if (count == entries.size()) {
-            entries.emplace_back();
-        }
-        OptionEntry& entry = entries[count++];
-        entry.Value = 0;  // as a new entry's, for the kinds without a value
-        ParseOptionLine(line, entry);
+        // A new entry's Value is 0, as the kinds without a value keep it.
+        ParseOptionLine(line, entries.emplace_back());
     }
-    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(count), entries.end());
 }
 
 // Runs the reading; memory running out halts with 203.
@@ -73,38 +167,41 @@ void ReadOptionCatalogue(OptionTable& table, LineSource& lines, std::vector<int>
     }
 }
 
-// The fields are found with pointers and memchr: in the fuzz build every
-// comparison of two numbers is traced, which made each line cost thousands
-// of instructions.
+// The fields are found with pointers: in the fuzz build every comparison of
+// two numbers is traced, which made each line cost thousands of instructions.
 void ParseOptionLine(std::string_view line, OptionEntry& entry) {
-    const char* rest = line.data();
-    const char* const end = rest + std::min(line.size(), text::MaxTextLength);
+    const char* const begin = line.data();
+    const char* const end = begin + std::min(line.size(), text::MaxTextLength);
+    // The Name ends at the first comma, the Kind is the character after it
+    // and its field ends at the second, and the Description runs from there
+    // to the third.
+    const char* commas[3];
+    const int found = FirstCommas(begin, end, commas);
 
     // Without a comma there is no Name, and the kind is the line's first character.
-    const char* comma = CommaIn(rest, end);
-    if (comma == end) {
-        entry.Name.clear();
-    } else {
-        // Cut, then upper-cased in place: the letters map one to one.
-        const std::string_view name = text::TrimmedView(std::string_view(rest, static_cast<std::size_t>(comma - rest)));
-        // Made anew rather than assigned: the general assignment costs more
-        // than the copy of a few bytes.
-        entry.Name = std::string(name.data(), std::min(name.size(), NameLength));
-        text::UpperCaseInPlace(entry.Name);
-        rest = comma + 1;
+    const char* kind = begin;
+    entry.Name.clear();
+    if (found != 0) {
+        // Cut, then upper-cased: the letters map one to one.
+        std::string_view name(begin, static_cast<std::size_t>(commas[0] - begin));
+        // Most Names have nothing to trim.
+        if (!name.empty() && (IsTrimmed(name.front()) || IsTrimmed(name.back()))) name = text::TrimmedView(name);
+        const std::size_t length = std::min(name.size(), NameLength);
+        UpperCaseName(name.data(), length, end, entry.Name.Room());
+        entry.Name.SetSize(length);
+        kind = commas[0] + 1;
     }
-
     // Nothing after the first comma gives a blank, which is no kind of value.
-    entry.Kind = rest == end ? ' ' : text::UpperCaseChar(*rest);
-    if (comma = CommaIn(rest, end); comma != end) {
-        rest = comma + 1;
-    }
+    entry.Kind = kind == end ? ' ' : UpperCaseKind(*kind);
 
     SetDefaultValue(entry);
 
-    // The Description runs to the next comma; without one there is none.
-    comma = CommaIn(rest, end);
-    entry.Description.Assign(std::string_view(rest, comma == end ? 0 : static_cast<std::size_t>(comma - rest)));
+    // Without a third comma there is no Description.
+    if (found == 3) {
+        entry.Description.Assign(std::string_view(commas[1] + 1, static_cast<std::size_t>(commas[2] - commas[1] - 1)));
+    } else {
+        entry.Description.clear();
+    }
 }
 
 }  // namespace options

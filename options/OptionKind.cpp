@@ -11,39 +11,9 @@
 namespace options {
 namespace {
 
-constexpr std::int16_t On = 1;
-constexpr std::int16_t Off = 0;
-
-bool OnByDefault(char kind) { return kind == 'Y'; }
-
-bool IsOn(const OptionEntry& entry) { return entry.Value != Off; }
+bool IsOn(const OptionEntry& entry) { return entry.Value != SwitchOff; }
 
 }  // namespace
-
-ValueKind KindOf(char kind) {
-    switch (kind) {
-    case '#':
-        return ValueKind::Number;
-    case 'Y':
-    case 'N':
-        return ValueKind::Switch;
-    default:
-        return ValueKind::None;
-    }
-}
-
-void SetDefaultValue(OptionEntry& entry) {
-    switch (KindOf(entry.Kind)) {
-    case ValueKind::Number:
-        entry.Value = 0;
-        break;
-    case ValueKind::Switch:
-        entry.Value = OnByDefault(entry.Kind) ? On : Off;
-        break;
-    case ValueKind::None:
-        break;
-    }
-}
 
 bool StartupLine(const OptionEntry& entry, std::string& line) {
     switch (KindOf(entry.Kind)) {
@@ -72,7 +42,7 @@ bool ApplyStartupLine(OptionEntry& entry, std::string_view afterName) {
         return conversion.Ok && conversion.Exact == conversion.Value;
     }
     case ValueKind::Switch:
-        entry.Value = OnByDefault(entry.Kind) ? Off : On;
+        entry.Value = OnByDefault(entry.Kind) ? SwitchOff : SwitchOn;
         return true;
     case ValueKind::None:
         break;
@@ -97,13 +67,13 @@ std::string RefusalReason(NumberVerdict verdict) {
 
 void ToggleSwitch(OptionEntry& entry) {
     if (KindOf(entry.Kind) == ValueKind::Switch) {
-        entry.Value = IsOn(entry) ? Off : On;
+        entry.Value = IsOn(entry) ? SwitchOff : SwitchOn;
     }
 }
 
 void SetSwitch(OptionEntry& entry, bool on) {
     if (KindOf(entry.Kind) == ValueKind::Switch) {
-        entry.Value = on ? On : Off;
+        entry.Value = on ? SwitchOn : SwitchOff;
     }
 }
 
@@ -133,8 +103,8 @@ const OptionEntry* FindByKeyword(const OptionTable& table, const std::string& ke
     return nullptr;
 }
 
-bool NameOutOfReach(const std::string& name) {
-    return name.empty() || name.find('\0') != std::string::npos || name.find('=') != std::string::npos;
+bool NameOutOfReach(std::string_view name) {
+    return name.empty() || name.find('\0') != std::string_view::npos || name.find('=') != std::string_view::npos;
 }
 
 bool KeywordReaches(const OptionTable& table, const OptionEntry& entry) {
@@ -158,7 +128,7 @@ std::vector<bool> KeywordsReach(const OptionTable& table) {
         // one; plain ASCII comes back from UTF-8 as it went.
         const bool ascii = std::all_of(entry.Name.begin(), entry.Name.end(),
                                        [](char c) { return c >= 0x20 && c < 0x7F; });
-        std::optional<std::string> cp437 = ascii ? entry.Name : text::Utf8ToCp437(text::Cp437ToUtf8(entry.Name));
+        std::optional<std::string> cp437 = ascii ? std::string(entry.Name) : text::Utf8ToCp437(text::Cp437ToUtf8(entry.Name));
         if (!cp437 || cp437->empty()) continue;
         const auto found = first.find(text::UpperCaseText(*cp437));
         reached[i] = found != first.end() && found->second == i;

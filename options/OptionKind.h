@@ -14,10 +14,38 @@ namespace options {
 
 enum class ValueKind { None, Number, Switch };
 
-ValueKind KindOf(char kind);
+// Inline, as the catalogue's load asks each line's.
+inline ValueKind KindOf(char kind) {
+    switch (kind) {
+    case '#':
+        return ValueKind::Number;
+    case 'Y':
+    case 'N':
+        return ValueKind::Switch;
+    default:
+        return ValueKind::None;
+    }
+}
 
-// The value the catalogue gives a new entry; an entry with no value keeps what it holds.
-void SetDefaultValue(OptionEntry& entry);
+// A switch's Value.
+constexpr std::int16_t SwitchOn = 1;
+constexpr std::int16_t SwitchOff = 0;
+inline bool OnByDefault(char kind) { return kind == 'Y'; }
+
+// The value the catalogue gives a new entry: a number 0, a switch its
+// default; an entry with no value keeps what it holds.
+inline void SetDefaultValue(OptionEntry& entry) {
+    switch (KindOf(entry.Kind)) {
+    case ValueKind::Number:
+        entry.Value = 0;
+        break;
+    case ValueKind::Switch:
+        entry.Value = OnByDefault(entry.Kind) ? SwitchOn : SwitchOff;
+        break;
+    case ValueKind::None:
+        break;
+    }
+}
 
 // The startup file's line for the entry when its value departs from the
 // default: a switch by its Name alone, a number by its Name, a blank and the
@@ -60,7 +88,7 @@ const OptionEntry* FindByKeyword(const OptionTable& table, const std::string& ke
 // A name that a listed NAME=VALUE cannot give back: an empty one (a startup
 // line of it would name no option), one with a NUL byte (no argument holds
 // one), one with "=" (a reader of the list splits the line at its first "=").
-bool NameOutOfReach(const std::string& name);
+bool NameOutOfReach(std::string_view name);
 
 // Whether a keyword names this entry: a later option of an earlier one's Name
 // is out of reach of every keyword, as of every line of the startup file.

@@ -42,7 +42,9 @@ TEST_F(CatalogueMemory, NoMemoryForAnEntryHaltsWith203) {
         EXPECT_EQ(table.LastOption(), -1);
         ++halts;
     }
-    EXPECT_GT(halts, 40);
+    // The reader's and the table's room: an entry holds its Name and its
+    // Description itself.
+    EXPECT_GE(halts, 3);
 }
 
 // Every allocation of the reading may be the one that fails: the file's

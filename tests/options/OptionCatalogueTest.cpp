@@ -62,6 +62,35 @@ TEST(ParseOptionLine, FillsTheEntryFromItsFields) {
     }
 }
 
+// The fields are found sixteen bytes at a time: each comma, and each end of
+// the line, at each place of those sixteen, in lines as long as 255.
+TEST(ParseOptionLine, FindsEachFieldWhereverItsCommaFalls) {
+    for (std::size_t nameLength = 0; nameLength < 48; ++nameLength) {
+        for (std::size_t descriptionLength = 0; descriptionLength < 40; ++descriptionLength) {
+            const std::string name(nameLength, 'n');
+            const std::string description(descriptionLength, 'd');
+            const std::string line = " " + name + " ,y," + description + ",remark";
+            SCOPED_TRACE(line);
+            OptionEntry entry;
+            options::ParseOptionLine(line, entry);
+            EXPECT_EQ(entry.Name, std::string(std::min<std::size_t>(nameLength, 40), 'N'));
+            EXPECT_EQ(entry.Kind, 'Y');
+            EXPECT_EQ(entry.Description, description);
+            // Without the closing comma, or cut before it by the 255 characters a line keeps.
+            options::ParseOptionLine(line.substr(0, line.size() - 7), entry);
+            EXPECT_EQ(entry.Description, "");
+            options::ParseOptionLine(std::string(252 - descriptionLength, 'x') + ",y," + description + ",", entry);
+            EXPECT_EQ(entry.Description, "") << "the comma is the 256th character";
+            options::ParseOptionLine(std::string(251 - descriptionLength, 'x') + ",y," + description + ",", entry);
+            EXPECT_EQ(entry.Description, description) << "the comma is the 255th character";
+        }
+    }
+    // Letters of code page 437 beyond ASCII in a long Name, in either block.
+    OptionEntry entry;
+    options::ParseOptionLine("abcdefghijklmnop\x81qrstuvwxyz\x87" "abcdefgh,N,x,", entry);
+    EXPECT_EQ(entry.Name, "ABCDEFGHIJKLMNOP\x9AQRSTUVWXYZ\x80" "ABCDEFGH");
+}
+
 TEST(ParseOptionLine, KeywordsEqualInTheirFirstFortyCharactersGiveTheSameName) {
     OptionEntry first;
     OptionEntry second;
