@@ -31,8 +31,8 @@ FileResult TooLarge(const std::string& name, SizeLimit limit) {
 }  // namespace
 
 // The first CR, LF or Ctrl-Z from the position on, or the end of what is
-// filled. Each byte is looked at once, sixteen at a time (two such looks
-// together) where the machine compares them so (the bytes of 26 and below, which the three are, then
+// filled. Each byte is looked at once, sixteen at a time (four or two such
+// looks together) where the machine compares them so (the bytes of 26 and below, which the three are, then
 // each of those); the last few by a look that ends at the end and may start
 // before the position.
 [[gnu::always_inline]] inline const char* TextReader::NextStop() const {
@@ -44,15 +44,22 @@ FileResult TooLarge(const std::string& name, SizeLimit limit) {
     const __m128i highest = _mm_set1_epi8(CtrlZ);
     const auto low = [&highest](const char* at) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, highest), bytes)));
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(bytes, highest), highest)));
     };
-    const auto first = [](const char* at, unsigned found) -> const char* {
+    const auto first = [](const char* at, std::uint64_t found) -> const char* {
         for (; found != 0; found &= found - 1) {
             const char* const c = at + std::countr_zero(found);
             if ((StopBits >> static_cast<unsigned char>(*c)) & 1u) return c;
         }
         return nullptr;
     };
+    for (; end - from >= 64; from += 64) {
+        const std::uint64_t found = std::uint64_t{low(from)} | std::uint64_t{low(from + 16)} << 16 |
+                                    std::uint64_t{low(from + 32)} << 32 | std::uint64_t{low(from + 48)} << 48;
+        if (found != 0) {
+            if (const char* stop = first(from, found)) return stop;
+        }
+    }
     for (; end - from >= 32; from += 32) {
         if (const unsigned found = low(from) | (low(from + 16) << 16); found != 0) {
             if (const char* stop = first(from, found)) return stop;

@@ -102,10 +102,13 @@ TEST_F(DosFiles, ReadsLinesByTheTextFileRules) {
         {std::string(65535, 'x') + "\r\ny", {cut, "y"}},
     };
     std::vector<Case> all(std::begin(cases), std::end(cases));
-    // Each line end at each place of the sixteen bytes the reader looks at together.
+    // Each line end at each place of the sixteen bytes the reader looks at
+    // together, four such looks and two and one; half the lines hold a tab,
+    // a low byte that is no line end, in the same look.
     for (const std::string_view end : {"\r", "\n", "\r\n", "\x1A"}) {
-        for (std::size_t length = 0; length < 40; ++length) {
-            const std::string before(length, 'x');
+        for (std::size_t length = 0; length < 140; ++length) {
+            std::string before(length, 'x');
+            if (length % 2 == 1) before[length / 2] = '\t';
             all.push_back({before + std::string(end) + "yz",
                            end != "\x1A" ? std::vector<std::string>{before, "yz"}
                            : length == 0  ? std::vector<std::string>{}  // the text ends before any line
