@@ -211,6 +211,37 @@ TEST(KeyDecoder, SequencesSplitAcrossReadsDecodeWhole) {
     }
 }
 
+// A terminal's own sequences, short and long, two of them alike up to the
+// last byte of the shorter: whole however the reads cut them, with more
+// bytes after them in the same read, and none taken for one close to it.
+TEST(KeyDecoder, ATerminalsOwnSequencesDecodeWholeInAnyReads) {
+    const struct {
+        const char* Bytes;
+        KeyCode Key;
+    } own[] = {
+        {"\x1BOt", {0, 0x3F}},             // vt100's F5, not the keypad's 4
+        {"\x1B[200;5~", {0, 0x40}},        // eight bytes
+        {"\x1B[1;12345X", {0, 0x41}},      // ten
+        {"\x1B[1;123456Y", {0, 0x42}},     // eleven, the first nine of them those of the ten
+    };
+    KeyDecoder decoder;
+    for (const auto& sequence : own) decoder.AddSequence(sequence.Bytes, sequence.Key);
+    for (const auto& sequence : own) {
+        const std::string bytes = sequence.Bytes;
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
+            decoder.Feed(bytes.substr(0, cut));
+            EXPECT_TRUE(decoder.Waiting()) << "cut at " << cut;
+            EXPECT_FALSE(decoder.TakeKey());
+            decoder.Feed(bytes.substr(cut));
+            EXPECT_EQ(Describe(TakeAll(decoder)), Describe({sequence.Key})) << "cut at " << cut;
+        }
+        EXPECT_EQ(Describe(DecodeAll(decoder, bytes + "x")), Describe({sequence.Key, {'x', 0x2D}}));
+    }
+    // Not the eight bytes' key where only their last differs.
+    EXPECT_EQ(Describe(DecodeAll(decoder, "\x1B[200;5^")), "(none)");
+}
+
 TEST(KeyDecoder, TextBecomesCodePage437) {
     KeyDecoder utf8(InputEncoding::Utf8);
     ExpectRows(utf8, {
