@@ -28,6 +28,28 @@ std::uint64_t CommaBits(const char* at) {
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(','))));
 }
 
+// The first comma in [from, end), or null, where at least sixteen bytes of
+// the line end at end: the last few by a look that ends there.
+[[gnu::always_inline]] inline const char* CommaFrom(const char* from, const char* end) {
+    for (; end - from >= 16; from += 16) {
+        if (const std::uint64_t mask = CommaBits(from); mask != 0) return from + std::countr_zero(mask);
+    }
+    if (from != end) {
+        if (const std::uint64_t mask = CommaBits(end - 16) >> (16 - (end - from)); mask != 0) {
+            return from + std::countr_zero(mask);
+        }
+    }
+    return nullptr;
+}
+
+// Upper-cases a to z of sixteen ASCII bytes.
+__m128i UpperCaseAscii(__m128i bytes) {
+    // a to z moved to the lowest 26 of the signed bytes, so that one compare finds them.
+    const __m128i small = _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(0x80 - 'a'))),
+                                         _mm_set1_epi8(static_cast<char>(0x80 + 26)));
+    return _mm_sub_epi8(bytes, _mm_and_si128(small, _mm_set1_epi8(0x20)));
+}
+
 // FirstCommas where the first sixteen bytes hold fewer than two commas.
 [[gnu::noinline]] int FirstCommasOfLongerFields(const char* begin, const char* end, const char* (&commas)[3]) {
     int found = 0;
@@ -71,17 +93,8 @@ int FirstCommas(const char* begin, const char* end, const char* (&commas)[3]) {
                 commas[2] = begin + std::countr_zero(mask);
                 return 3;
             }
-            for (from = begin + 16; from <= end - 16; from += 16) {
-                if (mask = CommaBits(from); mask != 0) {
-                    commas[2] = from + std::countr_zero(mask);
-                    return 3;
-                }
-            }
-            if (from != end && (mask = CommaBits(end - 16) >> (16 - (end - from))) != 0) {
-                commas[2] = from + std::countr_zero(mask);
-                return 3;
-            }
-            return 2;
+            if ((commas[2] = CommaFrom(begin + 16, end)) == nullptr) return 2;
+            return 3;
         }
         return FirstCommasOfLongerFields(begin, end, commas);
     }
@@ -100,16 +113,11 @@ void UpperCaseName(const char* from, std::size_t count, const char* lineEnd, cha
     static_assert(NameText::RoomSize % 16 == 0 && NameText::RoomSize >= NameLength);
     std::size_t done = 0;
 #if defined(__SSE2__)
-    // a to z moved to the lowest 26 of the signed bytes, so that one compare finds them.
-    const __m128i shift = _mm_set1_epi8(static_cast<char>(0x80 - 'a'));
-    const __m128i afterZ = _mm_set1_epi8(static_cast<char>(0x80 + 26));
-    const __m128i caseBit = _mm_set1_epi8(0x20);
     const auto room = static_cast<std::size_t>(lineEnd - from);  // at least count
     for (; done < count && room - done >= 16; done += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + done));
         if (_mm_movemask_epi8(bytes) != 0) break;  // a byte of 128 or more
-        const __m128i small = _mm_cmplt_epi8(_mm_add_epi8(bytes, shift), afterZ);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + done), _mm_sub_epi8(bytes, _mm_and_si128(small, caseBit)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + done), UpperCaseAscii(bytes));
     }
 #endif
     for (; done < count; ++done) to[done] = text::UpperCaseChar(from[done]);
@@ -119,6 +127,75 @@ void UpperCaseName(const char* from, std::size_t count, const char* lineEnd, cha
 char UpperCaseKind(char c) {
     if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
     return static_cast<unsigned char>(c) < 0x80 ? c : text::UpperCaseChar(c);
+}
+
+// The line most catalogues are made of, taken in one go: at least sixteen
+// bytes, the first sixteen plain ASCII and holding the first two commas, a
+// Name with nothing to trim. False, with the entry untouched, for any other.
+bool ParseCommonLine(const char* begin, const char* end, OptionEntry& entry) {
+#if defined(__SSE2__)
+    if (end - begin < 16) return false;
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin));
+    std::uint64_t mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(','))));
+    if ((mask & (mask - 1)) == 0 || _mm_movemask_epi8(bytes) != 0) return false;
+    const int nameEnd = std::countr_zero(mask);
+    if (nameEnd == 0 || IsTrimmed(begin[0]) || IsTrimmed(begin[nameEnd - 1])) return false;
+    // At most fourteen letters: the room takes all sixteen bytes.
+    static_assert(NameText::RoomSize >= 16 && NameLength >= 14);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(entry.Name.Room()), UpperCaseAscii(bytes));
+    entry.Name.SetSize(static_cast<std::size_t>(nameEnd));
+    entry.Kind = UpperCaseKind(begin[nameEnd + 1]);
+    SetDefaultValue(entry);
+    mask &= mask - 1;
+    const char* const kindEnd = begin + std::countr_zero(mask);
+    mask &= mask - 1;
+    const char* const descriptionEnd = mask != 0 ? begin + std::countr_zero(mask) : CommaFrom(begin + 16, end);
+    if (descriptionEnd != nullptr) {
+        entry.Description.Assign(std::string_view(kindEnd + 1, static_cast<std::size_t>(descriptionEnd - kindEnd - 1)));
+    } else {
+        entry.Description.clear();
+    }
+    return true;
+#else
+    static_cast<void>(begin);
+    static_cast<void>(end);
+    static_cast<void>(entry);
+    return false;
+#endif
+}
+
+// Any line: the first three commas found, wherever they are.
+[[gnu::noinline]] void ParseAnyLine(const char* const begin, const char* const end, OptionEntry& entry) {
+    // The Name ends at the first comma, the Kind is the character after it
+    // and its field ends at the second, and the Description runs from there
+    // to the third.
+    const char* commas[3];
+    const int found = FirstCommas(begin, end, commas);
+
+    // Without a comma there is no Name, and the kind is the line's first character.
+    const char* kind = begin;
+    entry.Name.clear();
+    if (found != 0) {
+        // Cut, then upper-cased: the letters map one to one.
+        std::string_view name(begin, static_cast<std::size_t>(commas[0] - begin));
+        // Most Names have nothing to trim.
+        if (!name.empty() && (IsTrimmed(name.front()) || IsTrimmed(name.back()))) name = text::TrimmedView(name);
+        const std::size_t length = std::min(name.size(), NameLength);
+        UpperCaseName(name.data(), length, end, entry.Name.Room());
+        entry.Name.SetSize(length);
+        kind = commas[0] + 1;
+    }
+    // Nothing after the first comma gives a blank, which is no kind of value.
+    entry.Kind = kind == end ? ' ' : UpperCaseKind(*kind);
+
+    SetDefaultValue(entry);
+
+    // Without a third comma there is no Description.
+    if (found == 3) {
+        entry.Description.Assign(std::string_view(commas[1] + 1, static_cast<std::size_t>(commas[2] - commas[1] - 1)));
+    } else {
+        entry.Description.clear();
+    }
 }
 
 // Fills entries anew, in the room a table read before keeps.
@@ -172,36 +249,7 @@ void ReadOptionCatalogue(OptionTable& table, LineSource& lines, std::vector<int>
 void ParseOptionLine(std::string_view line, OptionEntry& entry) {
     const char* const begin = line.data();
     const char* const end = begin + std::min(line.size(), text::MaxTextLength);
-    // The Name ends at the first comma, the Kind is the character after it
-    // and its field ends at the second, and the Description runs from there
-    // to the third.
-    const char* commas[3];
-    const int found = FirstCommas(begin, end, commas);
-
-    // Without a comma there is no Name, and the kind is the line's first character.
-    const char* kind = begin;
-    entry.Name.clear();
-    if (found != 0) {
-        // Cut, then upper-cased: the letters map one to one.
-        std::string_view name(begin, static_cast<std::size_t>(commas[0] - begin));
-        // Most Names have nothing to trim.
-        if (!name.empty() && (IsTrimmed(name.front()) || IsTrimmed(name.back()))) name = text::TrimmedView(name);
-        const std::size_t length = std::min(name.size(), NameLength);
-        UpperCaseName(name.data(), length, end, entry.Name.Room());
-        entry.Name.SetSize(length);
-        kind = commas[0] + 1;
-    }
-    // Nothing after the first comma gives a blank, which is no kind of value.
-    entry.Kind = kind == end ? ' ' : UpperCaseKind(*kind);
-
-    SetDefaultValue(entry);
-
-    // Without a third comma there is no Description.
-    if (found == 3) {
-        entry.Description.Assign(std::string_view(commas[1] + 1, static_cast<std::size_t>(commas[2] - commas[1] - 1)));
-    } else {
-        entry.Description.clear();
-    }
+    if (!ParseCommonLine(begin, end, entry)) ParseAnyLine(begin, end, entry);
 }
 
 }  // namespace options

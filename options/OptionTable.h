@@ -69,7 +69,15 @@ private:
     // call for a few bytes; an empty view's data may be null.
     static void CopyBytes(char* to, const char* from, std::size_t size) {
         if (size >= 16) {
-            for (std::size_t at = 0; at + 16 < size; at += 16) std::memcpy(to + at, from + at, 16);
+            // Whole blocks while more than one is left, then the last sixteen.
+            std::memcpy(to, from, 16);
+            if (size > 32) {
+                std::memcpy(to + 16, from + 16, 16);
+                if (size > 48) {
+                    std::memcpy(to + 32, from + 32, 16);
+                    for (std::size_t at = 48; at + 16 < size; at += 16) std::memcpy(to + at, from + at, 16);
+                }
+            }
             std::memcpy(to + size - 16, from + size - 16, 16);
         } else if (size >= 8) {
             std::memcpy(to, from, 8);

@@ -9,6 +9,7 @@
 #include "options/OptionCatalogue.h"
 #include "tests/support/HaltOf.h"
 #include "tests/support/TempDirectory.h"
+#include "text/Text.h"
 
 namespace {
 
@@ -40,6 +41,8 @@ TEST(ParseOptionLine, FillsTheEntryFromItsFields) {
         {"k,Y, Leading blank kept ,", "K", 'Y', " Leading blank kept ", 1},
         {"k,#,a,b,c", "K", '#', "a", 0},
         {"k,\x87,Accented kind,", "K", '\x80', "Accented kind", Unset},
+        {"`az{@[,N,Next to the letters,", "`AZ{@[", 'N', "Next to the letters", 0},
+        {"\x81" "k,N,Accented in the first sixteen,", "\x9A" "K", 'N', "Accented in the first sixteen", 0},
         {"\x81" "ber,N,Accented keyword,", "\x9A" "BER", 'N', "Accented keyword", 0},
         {longKeyword + ",Y,x,", "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMN", 'Y', "x", 1},
         {"k,N," + longDescription + ",", "K", 'N', longDescription.substr(0, 80), 0},
@@ -66,23 +69,35 @@ TEST(ParseOptionLine, FillsTheEntryFromItsFields) {
 // the line, at each place of those sixteen, in lines as long as 255.
 TEST(ParseOptionLine, FindsEachFieldWhereverItsCommaFalls) {
     for (std::size_t nameLength = 0; nameLength < 48; ++nameLength) {
-        for (std::size_t descriptionLength = 0; descriptionLength < 40; ++descriptionLength) {
-            const std::string name(nameLength, 'n');
-            const std::string description(descriptionLength, 'd');
-            const std::string line = " " + name + " ,y," + description + ",remark";
-            SCOPED_TRACE(line);
+        for (std::size_t descriptionLength = 0; descriptionLength < 86; ++descriptionLength) {
+            // Letters that differ from one length to the next, so that a byte
+            // not copied shows.
+            const auto letters = [](std::size_t length, char first) {
+                std::string text;
+                for (std::size_t i = 0; i < length; ++i) text += static_cast<char>(first + (i + length) % 26);
+                return text;
+            };
+            const std::string name = letters(nameLength, 'a');
+            const std::string description = letters(descriptionLength, 'a');
+            // A Name to trim, and one as most catalogues write it.
+            for (const std::string& line :
+                 {" " + name + " ,y," + description + ",remark", name + ",y," + description + ",remark"}) {
+                SCOPED_TRACE(line);
+                OptionEntry entry;
+                options::ParseOptionLine(line, entry);
+                EXPECT_EQ(entry.Name, text::UpperCaseText(name.substr(0, 40)));
+                EXPECT_EQ(entry.Kind, 'Y');
+                EXPECT_EQ(entry.Description, description.substr(0, 80));
+            }
+            SCOPED_TRACE(description);
             OptionEntry entry;
-            options::ParseOptionLine(line, entry);
-            EXPECT_EQ(entry.Name, std::string(std::min<std::size_t>(nameLength, 40), 'N'));
-            EXPECT_EQ(entry.Kind, 'Y');
-            EXPECT_EQ(entry.Description, description);
             // Without the closing comma, or cut before it by the 255 characters a line keeps.
-            options::ParseOptionLine(line.substr(0, line.size() - 7), entry);
+            options::ParseOptionLine(name + ",y," + description, entry);
             EXPECT_EQ(entry.Description, "");
             options::ParseOptionLine(std::string(252 - descriptionLength, 'x') + ",y," + description + ",", entry);
             EXPECT_EQ(entry.Description, "") << "the comma is the 256th character";
             options::ParseOptionLine(std::string(251 - descriptionLength, 'x') + ",y," + description + ",", entry);
-            EXPECT_EQ(entry.Description, description) << "the comma is the 255th character";
+            EXPECT_EQ(entry.Description, description.substr(0, 80)) << "the comma is the 255th character";
         }
     }
     // Letters of code page 437 beyond ASCII in a long Name, in either block.
