@@ -1,10 +1,10 @@
 // One page of the option table in the options window.
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <string>
 
 #include "options/OptionKind.h"
-#include "text/Text.h"
 #include "screens/Screens.h"
 
 namespace screens {
@@ -107,13 +107,17 @@ void DrawOptionPage(textui::TextUi& ui, const options::OptionTable& table, std::
     const std::uint8_t lineAttr = textui::MapAttribute(ui, LineAttr);
     const int last = table.LastOption();
     const int pageCount = last / OptionsPerPage + 1;
-    const std::string indicator = "Page " + text::IntegerToText(page + 1) + "/" + text::IntegerToText(pageCount);
+    // "Page N/M", made in place: it is made again for every key.
+    char indicatorText[32] = "Page ";
+    char* indicatorEnd = std::to_chars(indicatorText + 5, indicatorText + 16, page + 1).ptr;
+    *indicatorEnd++ = '/';
+    indicatorEnd = std::to_chars(indicatorEnd, indicatorText + sizeof indicatorText, pageCount).ptr;
+    const std::string_view indicator(indicatorText, static_cast<std::size_t>(indicatorEnd - indicatorText));
     const bool indicatorInside = IndicatorRow >= area.Y1 && IndicatorRow <= area.Y2 && IndicatorColumn >= area.X1 &&
                                  IndicatorColumn + static_cast<int>(indicator.size()) - 1 <= area.X2;
     const int first = page * OptionsPerPage;
     static std::array<MadeRow, textui::ScreenRows + 1> made;  // by screen row
-    std::string line;
-    line.reserve(textui::ScreenColumns);
+    static std::string line;  // where a row's text is made, its room kept
     RowInputs in;
     in.Width = width;
     in.TextAttr = ui.TextAttribute;
