@@ -57,17 +57,22 @@ void ScreenWriter::SetLineDrawing(std::string& out, bool on) {
     lineDrawing_ = on;
 }
 
-bool ScreenWriter::CanRewrite(const Screen& screen, int row, int from, int to) const {
+// The bytes that draw the cells [from, to) of a row again as they stand,
+// with the pen and character set the terminal has; 0 where one of them
+// needs another.
+std::size_t ScreenWriter::RewriteBytes(const Screen& screen, int row, int from, int to) const {
     const std::optional<Pen>& pen = pen_.Current();
-    if (!pen || !lineDrawing_) return false;
-    for (int column = from; column < to; ++column) {
-        const Cell& cell = screen.At(column + 1, row + 1);
+    if (!pen || !lineDrawing_) return 0;
+    std::size_t bytes = 0;
+    const Cell* cells = &screen.At(from + 1, row + 1);
+    for (int c = 0; c < to - from; ++c) {
+        const Cell& cell = cells[c];
+        const PackedGlyph& glyph = GlyphFor(cell.Char);
         // The pen was set for penAttr_, so that attribute needs no comparing.
-        if ((cell.Attr != penAttr_ && PenOf(cell.Attr) != *pen) || GlyphFor(cell.Char).LineDrawing != *lineDrawing_) {
-            return false;
-        }
+        if ((cell.Attr != penAttr_ && PenOf(cell.Attr) != *pen) || glyph.LineDrawing != *lineDrawing_) return 0;
+        bytes += glyph.Size;
     }
-    return true;
+    return bytes;
 }
 
 void ScreenWriter::MoveTo(std::string& out, const Screen& screen, int row, int column) {
@@ -76,10 +81,7 @@ void ScreenWriter::MoveTo(std::string& out, const Screen& screen, int row, int c
     if (from == to) return;
     const int width = CursorMoves::Gap(from, to);
     const Cell* gap = width > 0 ? &screen.At(column_ + 1, row + 1) : nullptr;
-    std::size_t redrawnBytes = 0;
-    if (moves_.RedrawMayPay(width) && CanRewrite(screen, row, column_, column)) {
-        for (int c = 0; c < width; ++c) redrawnBytes += GlyphFor(gap[c].Char).Size;
-    }
+    const std::size_t redrawnBytes = moves_.RedrawMayPay(width) ? RewriteBytes(screen, row, column_, column) : 0;
     if (!moves_.AppendMove(out, from, to, redrawnBytes)) {
         for (int c = 0; c < width; ++c) out += GlyphFor(gap[c].Char).View();
     }

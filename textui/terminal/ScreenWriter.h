@@ -66,7 +66,7 @@ private:
     void DrawCells(std::string& out, const Screen& screen, int row, int from, int to);
     void DrawRun(std::string& out, const Screen& screen, int row, int from, int to);
     void SetLineDrawing(std::string& out, bool on);
-    bool CanRewrite(const Screen& screen, int row, int from, int to) const;
+    std::size_t RewriteBytes(const Screen& screen, int row, int from, int to) const;
     bool ErasesTo(std::uint8_t attr) const;
     bool ClearLeavesLess(const Screen& screen, int shownRows, std::optional<std::uint8_t> ground) const;
     bool StartFrame(std::string& out, std::optional<std::uint8_t> ground);
