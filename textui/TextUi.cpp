@@ -72,21 +72,18 @@ void DrawFrame(TextUi& ui, const TextWindow& w) {
 
 void SaveCovered(const TextUi& ui, TextWindow& w) {
     const Rect& r = w.Outer;
-    const auto width = static_cast<std::size_t>(r.X2 - r.X1 + 1);
-    w.Covered.clear();
-    w.Covered.reserve(width * static_cast<std::size_t>(r.Y2 - r.Y1 + 1));
-    for (int row = r.Y1; row <= r.Y2; ++row) {
-        const Cell* cells = &ui.Cells.At(r.X1, row);
-        w.Covered.insert(w.Covered.end(), cells, cells + width);
-    }
+    const std::size_t rowBytes = static_cast<std::size_t>(r.X2 - r.X1 + 1) * sizeof(Cell);
+    w.Covered.resize(rowBytes * static_cast<std::size_t>(r.Y2 - r.Y1 + 1));
+    char* saved = w.Covered.data();
+    for (int row = r.Y1; row <= r.Y2; ++row, saved += rowBytes) std::memcpy(saved, &ui.Cells.At(r.X1, row), rowBytes);
 }
 
 void RestoreCovered(TextUi& ui, const TextWindow& w) {
     const Rect& r = w.Outer;
-    if (w.Covered.size() != static_cast<std::size_t>((r.X2 - r.X1 + 1) * (r.Y2 - r.Y1 + 1))) return;
-    const auto width = static_cast<std::size_t>(r.X2 - r.X1 + 1);
-    const Cell* saved = w.Covered.data();
-    for (int row = r.Y1; row <= r.Y2; ++row, saved += width) std::memcpy(&ui.Cells.At(r.X1, row), saved, width * sizeof(Cell));
+    const std::size_t rowBytes = static_cast<std::size_t>(r.X2 - r.X1 + 1) * sizeof(Cell);
+    if (w.Covered.size() != rowBytes * static_cast<std::size_t>(r.Y2 - r.Y1 + 1)) return;
+    const char* saved = w.Covered.data();
+    for (int row = r.Y1; row <= r.Y2; ++row, saved += rowBytes) std::memcpy(&ui.Cells.At(r.X1, row), saved, rowBytes);
 }
 
 }  // namespace

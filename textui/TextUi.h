@@ -34,8 +34,9 @@ struct TextWindow {
     std::uint8_t HeaderAttr = 0x4E;
     std::string Header;
 
-    // What showing it covered, given back on removal.
-    std::vector<Cell> Covered;
+    // What showing it covered, given back on removal: the cells' bytes, row
+    // by row (bytes, so that sizing it fills no cell one at a time).
+    std::vector<char> Covered;
     Rect SavedActive;
     std::uint8_t SavedAttribute = 0x07;
     int SavedCursorColumn = 1;
