@@ -17,6 +17,19 @@ CursorMoves::CursorMoves(std::function<std::string(int, int)> address, std::func
     redrawLimit_ = static_cast<int>(limit);
 }
 
+bool CursorMoves::AppendExpanded(std::string& out, CursorPlace to, int gap, std::size_t redraw,
+                                 std::string_view lineStart) const {
+    // On a tie a cursor string wins, the address first.
+    std::string best = address_(to.Row, to.Column);
+    if (gap > 0 && right_) {
+        std::string right = right_(gap);
+        if (right.size() < best.size()) best = std::move(right);
+    }
+    if (redraw > 0 && redraw < best.size()) return false;
+    out += !lineStart.empty() && lineStart.size() < best.size() ? lineStart : std::string_view(best);
+    return true;
+}
+
 void CursorMoves::AppendAnsi(std::string& out, bool right, CursorPlace to, int gap) {
     char text[32] = "\x1B[";
     char* end = text + 2;

@@ -70,24 +70,20 @@ public:
             }
             return true;
         }
-        // On a tie a cursor string wins, the address first.
-        std::string best = address_(to.Row, to.Column);
-        if (gap > 0 && right_) {
-            std::string right = right_(gap);
-            if (right.size() < best.size()) best = std::move(right);
-        }
-        if (redraw > 0 && redraw < best.size()) return false;
-        out += !lineStart.empty() && lineStart.size() < best.size() ? lineStart : std::string_view(best);
-        return true;
+        return AppendExpanded(out, to, gap, redraw, lineStart);
     }
 
 private:
     static std::size_t Digits(int number) {
-        std::size_t digits = 1;
-        for (; number >= 10; number /= 10) ++digits;
+        if (number < 10) return 1;
+        if (number < 100) return 2;
+        std::size_t digits = 3;
+        for (number /= 1000; number > 0; number /= 10) ++digits;
         return digits;
     }
     static void AppendAnsi(std::string& out, bool right, CursorPlace to, int gap);
+    // The terminal's own strings expanded and compared.
+    bool AppendExpanded(std::string& out, CursorPlace to, int gap, std::size_t redraw, std::string_view lineStart) const;
 
     // The start of the row by a carriage return, of the next row down with a
     // line feed after it; empty where neither reaches `to`.

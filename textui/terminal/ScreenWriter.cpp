@@ -83,7 +83,14 @@ void ScreenWriter::MoveTo(std::string& out, const Screen& screen, int row, int c
     const Cell* gap = width > 0 ? &screen.At(column_ + 1, row + 1) : nullptr;
     const std::size_t redrawnBytes = moves_.RedrawMayPay(width) ? RewriteBytes(screen, row, column_, column) : 0;
     if (!moves_.AppendMove(out, from, to, redrawnBytes)) {
-        for (int c = 0; c < width; ++c) out += GlyphFor(gap[c].Char).View();
+        char text[ScreenColumns * sizeof(PackedGlyph::Bytes)];
+        char* end = text;
+        for (int c = 0; c < width; ++c) {
+            const PackedGlyph& glyph = GlyphFor(gap[c].Char);
+            std::memcpy(end, glyph.Bytes, sizeof glyph.Bytes);
+            end += glyph.Size;
+        }
+        out.append(text, end);
     }
     row_ = row;
     column_ = column;
