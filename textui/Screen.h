@@ -20,10 +20,9 @@ constexpr std::uint32_t AllRows = (1U << ScreenRows) - 1;
 constexpr std::uint32_t RowBit(int row) { return 1U << (row - 1); }
 
 // Every cell blank in the default colours, copied where a screen starts.
-inline constexpr std::array<Cell, ScreenColumns * ScreenRows> BlankCells = [] {
-    std::array<Cell, ScreenColumns * ScreenRows> cells{};
-    return cells;
-}();
+// Defined out of line: a copy of values the compiler can see becomes a
+// loop storing each cell, where a copy of unseen ones is one block copy.
+extern const std::array<Cell, ScreenColumns * ScreenRows> BlankCells;
 
 struct Screen {
     std::array<Cell, ScreenColumns * ScreenRows> Cells = BlankCells;

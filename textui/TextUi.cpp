@@ -8,6 +8,11 @@
 
 namespace textui {
 
+constinit const std::array<Cell, ScreenColumns * ScreenRows> BlankCells = [] {
+    std::array<Cell, ScreenColumns * ScreenRows> cells{};
+    return cells;
+}();
+
 namespace {
 
 constexpr char FrameUpperLeft = '\xD5';
