@@ -42,7 +42,7 @@ void CursorMoves::AppendAnsi(std::string& out, bool right, CursorPlace to, int g
         end = std::to_chars(end, end + 12, to.Column + 1).ptr;
         *end++ = 'H';
     }
-    out.append(text, end);
+    out.append(text, static_cast<std::size_t>(end - text));
 }
 
 }  // namespace textui

@@ -66,7 +66,7 @@ bool PenState::Change(std::string& out, const Pen& pen, const TerminalCaps& caps
         if (pen.Foreground >= 0 && pen.Foreground != base.Foreground) addColour(30, 90, pen.Foreground);
         if (pen.Background >= 0 && pen.Background != base.Background) addColour(40, 100, pen.Background);
         *end++ = 'm';
-        out.append(text, end);
+        out.append(text, static_cast<std::size_t>(end - text));
         return false;  // ESC [ 0 m leaves the character set alone
     }
     if (reset) out += caps.AttributesOff;

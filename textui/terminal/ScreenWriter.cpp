@@ -90,7 +90,7 @@ void ScreenWriter::MoveTo(std::string& out, const Screen& screen, int row, int c
             std::memcpy(end, glyph.Bytes, sizeof glyph.Bytes);
             end += glyph.Size;
         }
-        out.append(text, end);
+        out.append(text, static_cast<std::size_t>(end - text));
     }
     row_ = row;
     column_ = column;
@@ -109,7 +109,7 @@ void ScreenWriter::DrawRun(std::string& out, const Screen& screen, int row, int 
         const Cell cell = cells[i];
         const PackedGlyph& glyph = GlyphFor(cell.Char);
         if (cell.Attr != penAttr_ || !lineDrawing_ || *lineDrawing_ != glyph.LineDrawing) {
-            if (end != text) out.append(text, end);
+            if (end != text) out.append(text, static_cast<std::size_t>(end - text));
             end = text;
             SetPen(out, cell.Attr);
             if (!lineDrawing_ || *lineDrawing_ != glyph.LineDrawing) SetLineDrawing(out, glyph.LineDrawing);
@@ -117,7 +117,7 @@ void ScreenWriter::DrawRun(std::string& out, const Screen& screen, int row, int 
         std::memcpy(end, glyph.Bytes, sizeof glyph.Bytes);
         end += glyph.Size;
     }
-    out.append(text, end);
+    out.append(text, static_cast<std::size_t>(end - text));
     column_ = to;
     if (column_ >= columns_) {
         if (caps_.MarginWaits) {
