@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace textui {
 
@@ -12,8 +13,15 @@ constexpr int ScreenRows = 25;
 struct Cell {
     char Char = ' ';
     std::uint8_t Attr = 0x07;  // bits 0-3 foreground, 4-6 background, 7 blink
-    friend bool operator==(const Cell&, const Cell&) = default;
+    // Both bytes at once.
+    friend bool operator==(const Cell& a, const Cell& b) {
+        std::uint16_t x, y;
+        std::memcpy(&x, &a, sizeof x);
+        std::memcpy(&y, &b, sizeof y);
+        return x == y;
+    }
 };
+static_assert(sizeof(Cell) == 2, "a cell is its character and its attribute, nothing between");
 
 // Bit r - 1 stands for row r.
 constexpr std::uint32_t AllRows = (1U << ScreenRows) - 1;

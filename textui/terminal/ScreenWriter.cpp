@@ -219,6 +219,10 @@ std::string ScreenWriter::Update(const Screen& screen) {
         const Cell* before = &shown_.At(1, row + 1);
         // Each run of changed cells, left to right.
         for (int column = 0;;) {
+            // Four cells compared at once while they are alike.
+            while (column + 4 <= ScreenColumns && std::memcmp(&now[column], &before[column], 4 * sizeof(Cell)) == 0) {
+                column += 4;
+            }
             while (column < ScreenColumns && now[column] == before[column]) ++column;
             if (column == ScreenColumns) break;
             int end = column + 1;
