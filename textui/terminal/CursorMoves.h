@@ -46,7 +46,7 @@ public:
     // the cursor string chosen, or nothing when the cursor is there already,
     // and gives true; gives false, appending nothing, where drawing the cells
     // again is the cheapest.
-    bool AppendMove(std::string& out, CursorPlace from, CursorPlace to, std::size_t redrawnBytes) const {
+    [[gnu::always_inline]] bool AppendMove(std::string& out, CursorPlace from, CursorPlace to, std::size_t redrawnBytes) const {
         if (from == to) return true;
         const int gap = Gap(from, to);
         const std::size_t redraw = gap > 0 ? redrawnBytes : 0;
