@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <vterm.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -171,6 +173,48 @@ TEST_P(WireScreens, EveryScreenOfARunLeavesTheCellsOfAPlainDrawing) {
     EXPECT_TRUE(keys.ScriptEmpty());
     EXPECT_GE(presents, 10);
     for (const std::string& fault : faults) ADD_FAILURE() << fault;
+}
+
+// Screens of blanks, words, frame pieces and a few colours, each the last
+// one changed here and there: whatever the writer skips, joins or draws
+// again, the cells must come out as drawn the plain way.
+TEST_P(WireScreens, ChangedScreensOfAnyMakeLeaveTheCellsOfAPlainDrawing) {
+    const WireCase& c = GetParam();
+    const std::shared_ptr<textui::TerminfoDescription> description = textui::TerminfoDescription::Load(c.Term);
+    if (!description) GTEST_SKIP() << c.Term << " is not described on this system";
+    const textui::TerminalProfile profile = textui::MakeTerminalProfile(description, c.Term, c.Charset, c.NoColour);
+    textui::ScreenWriter writer(profile.Caps);
+    writer.SetTerminalSize(80, 25);
+    const bool utf8 = profile.Caps.Charset == textui::OutputCharset::Utf8;
+    Emulator sent(utf8);
+    sent.Feed(profile.Enter);
+    const char chars[] = {' ', ' ', ' ', 'a', 'b', '\xCD', '\xB3', '\xC9', '\xC4', '\x82', '\xDB'};
+    const std::uint8_t attrs[] = {0x1F, 0x1F, 0x17, 0x70, 0x07, 0x4E, 0x2E, 0x0F};
+    std::uint32_t seed = 7;
+    const auto next = [&seed](std::uint32_t below) {
+        seed = seed * 1103515245U + 12345U;
+        return (seed >> 8) % below;
+    };
+    textui::Screen screen;
+    for (textui::Cell& cell : screen.Cells) cell = {chars[next(3) == 0 ? next(11) : 0], attrs[next(4) == 0 ? next(8) : 0]};
+    for (int step = 0; step < 40; ++step) {
+        SCOPED_TRACE("screen " + std::to_string(step));
+        screen.CursorRow = static_cast<int>(next(25)) + 1;
+        screen.CursorColumn = static_cast<int>(next(80)) + 1;
+        screen.ChangedRows = textui::AllRows;
+        sent.Feed(writer.Update(screen));
+        Emulator plain(utf8);
+        plain.Feed(profile.Enter + PlainFrame(screen, profile.Caps));
+        const std::string differences = Differences(sent, plain);
+        ASSERT_TRUE(differences.empty()) << differences;
+        // Runs of changes along a row: words with single blanks between, frames, colours.
+        for (int change = static_cast<int>(next(12)); change >= 0; --change) {
+            const auto at = static_cast<std::size_t>(next(2000));
+            for (std::size_t i = at; i < std::min<std::size_t>(at + next(30), 2000); ++i) {
+                screen.Cells[i] = {next(4) == 0 ? ' ' : chars[next(11)], attrs[next(3) == 0 ? next(8) : 0]};
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, WireScreens,

@@ -35,6 +35,10 @@ public:
         return from.Row == to.Row && from.Column >= 0 && to.Column > from.Column ? to.Column - from.Column : 0;
     }
 
+    // Whether a gap's cells drawn again, in these bytes, are shorter than
+    // any cursor string, so that they are drawn again whatever the move.
+    bool AlwaysRedrawn(std::size_t redrawnBytes) const { return redrawnBytes > 0 && redrawnBytes < shortest_; }
+
     // Whether drawing a gap's cells again may beat every cursor string, so
     // that the caller need only work them out then.
     bool RedrawMayPay(int gap) const { return gap > 0 && gap < redrawLimit_; }
@@ -52,7 +56,7 @@ public:
         const std::size_t redraw = gap > 0 ? redrawnBytes : 0;
         const std::string_view lineStart = gap > 0 ? std::string_view() : LineStartMove(from, to);
         // Shorter than any cursor string, a redraw or a line start needs none expanded.
-        if (redraw > 0 && redraw < shortest_) return false;
+        if (AlwaysRedrawn(redraw)) return false;
         if (!lineStart.empty() && lineStart.size() < shortest_) {
             out += lineStart;
             return true;

@@ -75,6 +75,29 @@ std::size_t ScreenWriter::RewriteBytes(const Screen& screen, int row, int from, 
     return bytes;
 }
 
+// The width of the unchanged cells from `end` to the next changed one in
+// the row, where the move over them after the run's last cell would draw
+// them again whatever the cursor strings cost (see AlwaysRedrawn): the pen
+// and character set are then that cell's. 0 where it would not, or where
+// no changed cell follows.
+int ScreenWriter::GapDrawnAgain(const Cell* now, const Cell* before, int row, int end) const {
+    if (end >= ScreenColumns || (caps_.AutoMarginScrolls && row == rows_ - 1)) return 0;
+    const Cell last = now[end - 1];
+    const bool lastLineDrawing = GlyphFor(last.Char).LineDrawing;
+    std::size_t bytes = 0;
+    int column = end;
+    for (; column < ScreenColumns && now[column] == before[column]; ++column) {
+        const Cell cell = now[column];
+        const PackedGlyph& glyph = GlyphFor(cell.Char);
+        if ((cell.Attr != last.Attr && PenOf(cell.Attr) != PenOf(last.Attr)) || glyph.LineDrawing != lastLineDrawing) {
+            return 0;
+        }
+        bytes += glyph.Size;
+        if (!moves_.AlwaysRedrawn(bytes)) return 0;
+    }
+    return column < ScreenColumns ? column - end : 0;
+}
+
 void ScreenWriter::MoveTo(std::string& out, const Screen& screen, int row, int column) {
     const CursorPlace from{row_, column_};
     const CursorPlace to{row, column};
@@ -226,7 +249,13 @@ std::string ScreenWriter::Update(const Screen& screen) {
             while (column < ScreenColumns && now[column] == before[column]) ++column;
             if (column == ScreenColumns) break;
             int end = column + 1;
-            while (end < ScreenColumns && now[end] != before[end]) ++end;
+            for (;;) {
+                while (end < ScreenColumns && now[end] != before[end]) ++end;
+                // A gap its move would draw again anyway joins the run.
+                const int gap = GapDrawnAgain(now, before, row, end);
+                if (gap == 0) break;
+                end += gap;
+            }
             DrawCells(out, screen, row, column, end);
             column = end;
         }
