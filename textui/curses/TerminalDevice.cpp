@@ -51,6 +51,11 @@ termios RawModes(const termios& modes) {
     // ... that leave what was written in the queue: a screen the terminal has
     // not shown yet still reaches it, and the writer's account of it holds.
     raw.c_lflag |= NOFLSH;
+    // The writer's bytes go out as they are: it ends its lines by CR LF
+    // itself, and a terminal's own output processing (LF to CR LF, CR to LF,
+    // upper case) would move what it placed, besides cutting each write at
+    // every line end.
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     return raw;
