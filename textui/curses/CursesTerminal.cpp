@@ -68,6 +68,9 @@ private:
     bool entered_ = false;  // raw modes set and the full-screen mode entered
     bool keyboardTaken_ = false;  // raw modes set ahead of the first frame
     bool tooSmall_ = false;
+    // A write waited out a Ctrl+C's time for a terminal that took nothing:
+    // the way back drops what it has not taken at once.
+    bool stalled_ = false;
     int columns_ = ScreenColumns;
     int rows_ = ScreenRows;
 };
@@ -103,6 +106,8 @@ bool CursesTerminal::WriteAll(std::string_view data) {
         case WriteOutcome::Failed: return false;
         case WriteOutcome::Stopped: break;
     }
+    // Without an end signal it was a Ctrl+C's wait that ran out.
+    if (signals_.EndSignal() == 0) stalled_ = true;
     ThrowIfEnding();
     throw CtrlBreak{};  // the "^C" cannot reach the screen: the ending prints it
 }
@@ -159,13 +164,15 @@ void CursesTerminal::Leave() {
     signals_.DisarmCrashRestore();
     entered_ = false;
     keyboardTaken_ = false;
-    if (signals_.EndSignal() == 0 && WriteToTerminal(fd_, leave_, signals_) == WriteOutcome::Written) {
+    if (signals_.EndSignal() == 0 && !stalled_ && WriteToTerminal(fd_, leave_, signals_) == WriteOutcome::Written) {
         while (tcsetattr(fd_, TCSADRAIN, &modes_) != 0 && errno == EINTR) {
         }
         return;
     }
-    // Draining could wait for ever on a terminal that reads nothing.
-    WriteWhileEnding(fd_, leave_);
+    // Draining could wait for ever on a terminal that reads nothing; one
+    // known to take nothing is not waited for again.
+    WriteWhileEnding(fd_, leave_, stalled_);
+    stalled_ = false;
     tcsetattr(fd_, TCSANOW, &modes_);
 }
 

@@ -89,8 +89,8 @@ WriteOutcome WriteToTerminal(int fd, std::string_view data, const SignalGuard& s
     return WriteOutcome::Written;
 }
 
-void WriteWhileEnding(int fd, std::string_view data) {
-    if (WriteWithin(fd, data, std::chrono::milliseconds(200))) return;
+void WriteWhileEnding(int fd, std::string_view data, bool stalled) {
+    if (!stalled && WriteWithin(fd, data, std::chrono::milliseconds(200))) return;
     // The screen output it never took goes, so that the way back gets through.
     tcflush(fd, TCOFLUSH);
     WriteWithin(fd, data, std::chrono::milliseconds(200));

@@ -29,7 +29,8 @@ enum class WriteOutcome {
 WriteOutcome WriteToTerminal(int fd, std::string_view data, const SignalGuard& signals);
 
 // Ending on a signal: writes data if the terminal takes it soon, else drops
-// what the terminal has not taken and tries once more.
-void WriteWhileEnding(int fd, std::string_view data);
+// what the terminal has not taken and tries once more. Where the terminal is
+// known to take nothing (stalled), it drops that at once.
+void WriteWhileEnding(int fd, std::string_view data, bool stalled = false);
 
 }  // namespace textui
