@@ -1,9 +1,9 @@
 #include "textui/terminal/CursorMoves.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "textui/Screen.h"
+#include "textui/terminal/TerminalCaps.h"
 
 namespace textui {
 
@@ -31,18 +31,11 @@ bool CursorMoves::AppendExpanded(std::string& out, CursorPlace to, int gap, std:
 }
 
 void CursorMoves::AppendAnsi(std::string& out, bool right, CursorPlace to, int gap) {
-    char text[32] = "\x1B[";
-    char* end = text + 2;
     if (right) {
-        end = std::to_chars(end, end + 12, gap).ptr;
-        *end++ = 'C';
+        AppendAnsiRight(out, gap);
     } else {
-        end = std::to_chars(end, end + 12, to.Row + 1).ptr;
-        *end++ = ';';
-        end = std::to_chars(end, end + 12, to.Column + 1).ptr;
-        *end++ = 'H';
+        AppendAnsiAddress(out, to.Row, to.Column);
     }
-    out.append(text, static_cast<std::size_t>(end - text));
 }
 
 }  // namespace textui

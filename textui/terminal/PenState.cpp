@@ -47,17 +47,9 @@ bool PenState::Change(std::string& out, const Pen& pen, const TerminalCaps& caps
             if (end != text + 2) *end++ = ';';
             end = std::to_chars(end, end + 4, number).ptr;  // no number here has more digits
         };
-        // As AnsiColourParameter gives them.
         const auto addColour = [&](int base, int brightBase, int colour) {
-            if (colour < 8) {
-                add(base + colour);
-            } else if (colour < 16) {
-                add(brightBase + colour - 8);
-            } else {
-                add(base + 8);
-                add(5);
-                add(colour);
-            }
+            if (end != text + 2) *end++ = ';';
+            end = PutAnsiColourParameter(end, base, brightBase, colour);
         };
         if (reset) add(0);
         if (pen.Bold && !base.Bold) add(1);

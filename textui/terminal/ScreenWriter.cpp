@@ -57,22 +57,28 @@ void ScreenWriter::SetLineDrawing(std::string& out, bool on) {
     lineDrawing_ = on;
 }
 
+// The bytes of `count` cells drawn with the pen set for attr (-1: for none
+// known) and the character set in or out of line drawing; 0 where a cell
+// needs another.
+[[gnu::always_inline]] inline std::size_t ScreenWriter::BytesInPen(const Cell* cells, int count, int attr, const Pen& pen, bool lineDrawing) const {
+    std::size_t bytes = 0;
+    for (int c = 0; c < count; ++c) {
+        const Cell cell = cells[c];
+        const PackedGlyph& glyph = GlyphFor(cell.Char);
+        // The pen was set for attr, so that attribute needs no comparing.
+        if ((cell.Attr != attr && PenOf(cell.Attr) != pen) || glyph.LineDrawing != lineDrawing) return 0;
+        bytes += glyph.Size;
+    }
+    return bytes;
+}
+
 // The bytes that draw the cells [from, to) of a row again as they stand,
 // with the pen and character set the terminal has; 0 where one of them
 // needs another.
 std::size_t ScreenWriter::RewriteBytes(const Screen& screen, int row, int from, int to) const {
     const std::optional<Pen>& pen = pen_.Current();
     if (!pen || !lineDrawing_) return 0;
-    std::size_t bytes = 0;
-    const Cell* cells = &screen.At(from + 1, row + 1);
-    for (int c = 0; c < to - from; ++c) {
-        const Cell& cell = cells[c];
-        const PackedGlyph& glyph = GlyphFor(cell.Char);
-        // The pen was set for penAttr_, so that attribute needs no comparing.
-        if ((cell.Attr != penAttr_ && PenOf(cell.Attr) != *pen) || glyph.LineDrawing != *lineDrawing_) return 0;
-        bytes += glyph.Size;
-    }
-    return bytes;
+    return BytesInPen(&screen.At(from + 1, row + 1), to - from, penAttr_, *pen, *lineDrawing_);
 }
 
 // The width of the unchanged cells from `end` to the next changed one in
@@ -82,20 +88,16 @@ std::size_t ScreenWriter::RewriteBytes(const Screen& screen, int row, int from, 
 // no changed cell follows.
 int ScreenWriter::GapDrawnAgain(const Cell* now, const Cell* before, int row, int end) const {
     if (end >= ScreenColumns || (caps_.AutoMarginScrolls && row == rows_ - 1)) return 0;
-    const Cell last = now[end - 1];
-    const bool lastLineDrawing = GlyphFor(last.Char).LineDrawing;
-    std::size_t bytes = 0;
     int column = end;
-    for (; column < ScreenColumns && now[column] == before[column]; ++column) {
-        const Cell cell = now[column];
-        const PackedGlyph& glyph = GlyphFor(cell.Char);
-        if ((cell.Attr != last.Attr && PenOf(cell.Attr) != PenOf(last.Attr)) || glyph.LineDrawing != lastLineDrawing) {
-            return 0;
-        }
-        bytes += glyph.Size;
-        if (!moves_.AlwaysRedrawn(bytes)) return 0;
+    while (column < ScreenColumns && now[column] == before[column]) {
+        // Each cell takes a byte at least: a gap this wide is never drawn again regardless.
+        if (!moves_.AlwaysRedrawn(static_cast<std::size_t>(++column - end))) return 0;
     }
-    return column < ScreenColumns ? column - end : 0;
+    if (column == ScreenColumns) return 0;
+    const Cell last = now[end - 1];
+    const std::size_t bytes =
+        BytesInPen(now + end, column - end, last.Attr, PenOf(last.Attr), GlyphFor(last.Char).LineDrawing);
+    return moves_.AlwaysRedrawn(bytes) ? column - end : 0;
 }
 
 void ScreenWriter::MoveTo(std::string& out, const Screen& screen, int row, int column) {

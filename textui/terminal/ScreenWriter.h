@@ -64,6 +64,7 @@ private:
     void SetPen(std::string& out, std::uint8_t attr);
     void MoveTo(std::string& out, const Screen& screen, int row, int column);
     int GapDrawnAgain(const Cell* now, const Cell* before, int row, int end) const;
+    std::size_t BytesInPen(const Cell* cells, int count, int attr, const Pen& pen, bool lineDrawing) const;
     void DrawCells(std::string& out, const Screen& screen, int row, int from, int to);
     void DrawRun(std::string& out, const Screen& screen, int row, int from, int to);
     void SetLineDrawing(std::string& out, bool on);

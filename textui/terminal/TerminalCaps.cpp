@@ -1,11 +1,38 @@
 #include "textui/terminal/TerminalCaps.h"
 
+#include <charconv>
+
 namespace textui {
 
+char* PutAnsiColourParameter(char* at, int base, int brightBase, int colour) {
+    if (colour < 8) return std::to_chars(at, at + 4, base + colour).ptr;
+    if (colour < 16) return std::to_chars(at, at + 4, brightBase + colour - 8).ptr;
+    at = std::to_chars(at, at + 4, base + 8).ptr;
+    *at++ = ';';
+    *at++ = '5';
+    *at++ = ';';
+    return std::to_chars(at, at + 4, colour).ptr;
+}
+
 std::string AnsiColourParameter(int base, int brightBase, int colour) {
-    if (colour < 8) return std::to_string(base + colour);
-    if (colour < 16) return std::to_string(brightBase + colour - 8);
-    return std::to_string(base + 8) + ";5;" + std::to_string(colour);
+    char text[16];
+    return std::string(text, PutAnsiColourParameter(text, base, brightBase, colour));
+}
+
+void AppendAnsiAddress(std::string& out, int row, int column) {
+    char text[32] = "\x1B[";
+    char* end = std::to_chars(text + 2, text + 14, row + 1).ptr;
+    *end++ = ';';
+    end = std::to_chars(end, end + 12, column + 1).ptr;
+    *end++ = 'H';
+    out.append(text, static_cast<std::size_t>(end - text));
+}
+
+void AppendAnsiRight(std::string& out, int count) {
+    char text[16] = "\x1B[";
+    char* end = std::to_chars(text + 2, text + 14, count).ptr;
+    *end++ = 'C';
+    out.append(text, static_cast<std::size_t>(end - text));
 }
 
 TerminalCaps AnsiCaps(int colours, OutputCharset charset) {

@@ -44,7 +44,14 @@ struct TerminalCaps {
 TerminalCaps AnsiCaps(int colours, OutputCharset charset);
 
 // The parameter of an ANSI colour: base + colour for the first eight,
-// brightBase for the next eight, the 256-colour form beyond.
+// brightBase for the next eight, the 256-colour form beyond. The first form
+// writes it at `at` (at most 12 bytes) and gives its end.
+char* PutAnsiColourParameter(char* at, int base, int brightBase, int colour);
 std::string AnsiColourParameter(int base, int brightBase, int colour);
+
+// The usual ANSI cursor strings, appended: ESC [ row;column H for a 0-based
+// place, ESC [ count C. Their lengths are what the writer prices them by.
+void AppendAnsiAddress(std::string& out, int row, int column);
+void AppendAnsiRight(std::string& out, int count);
 
 }  // namespace textui

@@ -1,6 +1,5 @@
 #include "textui/terminal/TerminalProfile.h"
 
-#include <charconv>
 #include <iterator>
 
 #include "text/Text.h"
@@ -27,12 +26,9 @@ TerminalCaps CapsFrom(const Description& terminal, OutputCharset charset, bool n
     // expanding one for each move.
     const std::string cup = terminal->String(StringCap::CursorAddress);
     const auto ansiAddress = [](int row, int column) {
-        char text[32] = "\x1B[";
-        char* end = std::to_chars(text + 2, text + 14, row + 1).ptr;
-        *end++ = ';';
-        end = std::to_chars(end, end + 12, column + 1).ptr;
-        *end++ = 'H';
-        return std::string(text, end);
+        std::string address;
+        AppendAnsiAddress(address, row, column);
+        return address;
     };
     if (cup == AnsiCup || (terminal->Expand(cup, 0, 0) == ansiAddress(0, 0) &&
                            terminal->Expand(cup, 11, 79) == ansiAddress(11, 79))) {
@@ -43,10 +39,9 @@ TerminalCaps CapsFrom(const Description& terminal, OutputCharset charset, bool n
     }
     if (const std::string cuf = terminal->String(StringCap::CursorRight); !cuf.empty()) {
         const auto ansiRight = [](int count) {
-            char text[16] = "\x1B[";
-            char* end = std::to_chars(text + 2, text + 14, count).ptr;
-            *end++ = 'C';
-            return std::string(text, end);
+            std::string right;
+            AppendAnsiRight(right, count);
+            return right;
         };
         if (cuf == AnsiCuf ||
             (terminal->Expand(cuf, 1) == ansiRight(1) && terminal->Expand(cuf, 79) == ansiRight(79))) {
