@@ -129,6 +129,21 @@ char UpperCaseKind(char c) {
     return static_cast<unsigned char>(c) < 0x80 ? c : text::UpperCaseChar(c);
 }
 
+// The fields after the Name: the Kind from its character (' ' where the
+// line has none), the default Value for it, and the Description between
+// its two commas, none without the closing one.
+[[gnu::always_inline]] inline void SetKindAndDescription(OptionEntry& entry, char kind, const char* descriptionBegin,
+                                                         const char* descriptionEnd) {
+    entry.Kind = kind;
+    SetDefaultValue(entry);
+    if (descriptionEnd != nullptr) {
+        entry.Description.Assign(
+            std::string_view(descriptionBegin, static_cast<std::size_t>(descriptionEnd - descriptionBegin)));
+    } else {
+        entry.Description.clear();
+    }
+}
+
 // The line most catalogues are made of, taken in one go: at least sixteen
 // bytes, the first sixteen plain ASCII and holding the first two commas, a
 // Name with nothing to trim. False, with the entry untouched, for any other.
@@ -144,17 +159,11 @@ bool ParseCommonLine(const char* begin, const char* end, OptionEntry& entry) {
     static_assert(NameText::RoomSize >= 16 && NameLength >= 14);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(entry.Name.Room()), UpperCaseAscii(bytes));
     entry.Name.SetSize(static_cast<std::size_t>(nameEnd));
-    entry.Kind = UpperCaseKind(begin[nameEnd + 1]);
-    SetDefaultValue(entry);
     mask &= mask - 1;
     const char* const kindEnd = begin + std::countr_zero(mask);
     mask &= mask - 1;
     const char* const descriptionEnd = mask != 0 ? begin + std::countr_zero(mask) : CommaFrom(begin + 16, end);
-    if (descriptionEnd != nullptr) {
-        entry.Description.Assign(std::string_view(kindEnd + 1, static_cast<std::size_t>(descriptionEnd - kindEnd - 1)));
-    } else {
-        entry.Description.clear();
-    }
+    SetKindAndDescription(entry, UpperCaseKind(begin[nameEnd + 1]), kindEnd + 1, descriptionEnd);
     return true;
 #else
     static_cast<void>(begin);
@@ -185,17 +194,10 @@ bool ParseCommonLine(const char* begin, const char* end, OptionEntry& entry) {
         entry.Name.SetSize(length);
         kind = commas[0] + 1;
     }
-    // Nothing after the first comma gives a blank, which is no kind of value.
-    entry.Kind = kind == end ? ' ' : UpperCaseKind(*kind);
-
-    SetDefaultValue(entry);
-
-    // Without a third comma there is no Description.
-    if (found == 3) {
-        entry.Description.Assign(std::string_view(commas[1] + 1, static_cast<std::size_t>(commas[2] - commas[1] - 1)));
-    } else {
-        entry.Description.clear();
-    }
+    // Nothing after the first comma gives a blank, which is no kind of value;
+    // without a third comma there is no Description.
+    SetKindAndDescription(entry, kind == end ? ' ' : UpperCaseKind(*kind), found == 3 ? commas[1] + 1 : nullptr,
+                          found == 3 ? commas[2] : nullptr);
 }
 
 // Fills entries anew, in the room a table read before keeps.
