@@ -11,16 +11,18 @@ namespace {
 
 // A terminal whose character set is not UTF-8 would take the bytes of some
 // UTF-8 letters as controls; a pipe or a file gets UTF-8 in every locale.
-// The locale is asked once, and only where a stream is a terminal.
+// The locale is asked first (once, and the terminal's set-up asks it too):
+// under UTF-8 neither stream needs looking at.
 struct StreamForms {
     text::TextForm Out = text::TextForm::Utf8;
     text::TextForm Err = text::TextForm::Utf8;
 };
 
 StreamForms FormsOfStreams() {
+    if (textui::LocaleCharset() == textui::OutputCharset::Utf8) return {};
     const bool outTerminal = isatty(STDOUT_FILENO) != 0;
     const bool errTerminal = isatty(STDERR_FILENO) != 0;
-    if ((!outTerminal && !errTerminal) || textui::LocaleCharset() == textui::OutputCharset::Utf8) return {};
+    if (!outTerminal && !errTerminal) return {};
     const auto form = [](bool terminal) { return terminal ? text::TextForm::Escaped : text::TextForm::Utf8; };
     return {form(outTerminal), form(errTerminal)};
 }

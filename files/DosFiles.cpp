@@ -1,5 +1,6 @@
 #include "files/DosFiles.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 
 #include "files/SystemCalls.h"
@@ -145,6 +147,27 @@ Handle OpenDirectoryForReading(const Handle& directory) {
     return Handle(Retry([&] {
         return ::openat(directory.Get(), ".", O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
     }));
+}
+
+bool DirectoryListing::Next(std::string_view& name) {
+    // An entry as the system lays it out: inode, offset, record length, type, name.
+    constexpr std::size_t LengthAt = 16;
+    constexpr std::size_t NameAt = 19;
+    if (at_ == size_) {
+        if (!listing_.Valid()) return false;
+        const ssize_t read = Retry([&] { return ::getdents64(listing_.Get(), block_, sizeof block_); });
+        if (read <= 0) {
+            listing_.Reset();
+            return false;
+        }
+        size_ = static_cast<std::size_t>(read);
+        at_ = 0;
+    }
+    unsigned short length = 0;
+    std::memcpy(&length, block_ + at_ + LengthAt, sizeof length);
+    name = block_ + at_ + NameAt;  // ends with a zero byte
+    at_ += length;
+    return true;
 }
 
 FileResult OpenRegularFile(const Handle& file, const Handle& directory, const std::string& entry, int flags,

@@ -97,6 +97,23 @@ bool MayWrite(const Handle& directory, const std::string& name, const EntryStatu
 // Invalid where the directory may not be read.
 Handle OpenDirectoryForReading(const Handle& directory);
 
+// The names of a directory's entries, "." and ".." among them, read from the
+// system a block at a time: no stream to set up, no buffer on the heap.
+class DirectoryListing {
+public:
+    explicit DirectoryListing(const Handle& directory) : listing_(OpenDirectoryForReading(directory)) {}
+    // False where the directory may not be read.
+    bool Valid() const { return listing_.Valid(); }
+    // The next name; false at the end, or where the rest cannot be read.
+    bool Next(std::string_view& name);
+
+private:
+    Handle listing_;
+    alignas(8) char block_[8192];
+    std::size_t size_ = 0;
+    std::size_t at_ = 0;
+};
+
 // Opens the regular file a handle (O_PATH, links not followed) stands for,
 // through that same handle, with flags (O_RDONLY and the like); anything
 // else is refused before it is opened. entry and directory serve where

@@ -1,6 +1,5 @@
 #include "files/NewFile.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -254,19 +253,14 @@ void WriteNewFile(NewFile& file, const Handle& directory, const std::string& sho
 }
 
 void RemoveLeftovers(const Handle& directory, unsigned owner) {
-    Handle listing = OpenDirectoryForReading(directory);
-    DIR* stream = listing.Valid() ? ::fdopendir(listing.Get()) : nullptr;
-    if (stream == nullptr) {
-        return;
-    }
-    listing.Release();
+    DirectoryListing listing(directory);
     std::vector<std::string> leftovers;
-    while (const dirent* entry = ::readdir(stream)) {
-        if (IsLeftoverName(entry->d_name)) {
-            leftovers.emplace_back(entry->d_name);
+    std::string_view name;
+    while (listing.Next(name)) {
+        if (IsLeftoverName(name)) {
+            leftovers.emplace_back(name);
         }
     }
-    ::closedir(stream);
     for (const std::string& name : leftovers) {
         const EntryStatus status = StatusAt(directory.Get(), name);
         if (status.Regular && (status.Owner == ::geteuid() || status.Owner == owner)) {

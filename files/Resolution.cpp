@@ -1,6 +1,5 @@
 #include "files/Resolution.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,23 +76,14 @@ Handle CurrentDirectory() { return OpenPath(AT_FDCWD, ".", O_DIRECTORY); }
 bool CanList(const Handle& directory) { return OpenDirectoryForReading(directory).Valid(); }
 
 std::optional<std::string> FindIgnoringCase(const Handle& directory, std::string_view name, std::string_view except) {
-    Handle listing = OpenDirectoryForReading(directory);
-    if (!listing.Valid()) {
-        return std::nullopt;
-    }
-    DIR* stream = ::fdopendir(listing.Get());
-    if (stream == nullptr) {
-        return std::nullopt;
-    }
-    listing.Release();  // the stream closes it
+    DirectoryListing listing(directory);
     std::optional<std::string> best;
-    while (const dirent* entry = ::readdir(stream)) {
-        const std::string_view entryName = entry->d_name;
+    std::string_view entryName;
+    while (listing.Next(entryName)) {
         if (entryName != except && text::EqualIgnoringAsciiCase(entryName, name) && (!best || entryName < *best)) {
             best = std::string(entryName);
         }
     }
-    ::closedir(stream);
     return best;
 }
 

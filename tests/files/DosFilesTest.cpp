@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <vector>
 
 #include "files/DosFiles.h"
@@ -201,6 +202,23 @@ TEST_F(DosFiles, RemovesOnlyTheLeftoversOfASave) {
     files::RemoveLeftovers(files::CurrentDirectory(), ::geteuid());
     EXPECT_FALSE(Exists(leftover));
     for (const std::string& name : kept) EXPECT_TRUE(Exists(name)) << name;
+}
+
+// Names of every length, more than one read of the system can hold.
+TEST_F(DosFiles, ListsEveryEntryOfADirectoryOnce) {
+    std::multiset<std::string> made = {".", ".."};
+    for (int i = 0; i < 700; ++i) {
+        const std::string name = std::to_string(i) + std::string(static_cast<std::size_t>(i % 60), 'x');
+        WriteFile(name, "");
+        made.insert(name);
+    }
+    files::DirectoryListing listing(files::CurrentDirectory());
+    ASSERT_TRUE(listing.Valid());
+    std::multiset<std::string> listed;
+    std::string_view name;
+    while (listing.Next(name)) listed.emplace(name);
+    EXPECT_EQ(listed, made);
+    EXPECT_FALSE(listing.Next(name));
 }
 
 TEST_F(DosFiles, ResolvesNamesIgnoringLetterCase) {
