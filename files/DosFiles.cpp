@@ -172,14 +172,23 @@ bool DirectoryListing::Next(std::string_view& name) {
 
 FileResult OpenRegularFile(const Handle& file, const Handle& directory, const std::string& entry, int flags,
                            const std::string& shownName, Handle& opened) {
-    struct stat status {};
-    if (::fstat(file.Get(), &status) != 0) {
+    // Only what the file is: its flags are what StatusOf opens it to ask.
+    struct statx status {};
+    if (::statx(file.Get(), "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &status) != 0) {
         return SystemFailure(errno, FileStep::Open, "open", shownName);
     }
-    if (S_ISDIR(status.st_mode)) {
+    return OpenRegularFile(file, FromStatx(status), directory, entry, flags, shownName, opened);
+}
+
+FileResult OpenRegularFile(const Handle& file, const EntryStatus& status, const Handle& directory,
+                           const std::string& entry, int flags, const std::string& shownName, Handle& opened) {
+    if (!status.Present) {
+        return SystemFailure(file.Valid() ? ENOENT : EBADF, FileStep::Open, "open", shownName);
+    }
+    if (status.Directory) {
         return SystemFailure(EISDIR, FileStep::Open, "open", shownName);
     }
-    if (!S_ISREG(status.st_mode)) {
+    if (!status.Regular) {
         return Denied("open", shownName, "it is not a plain file");
     }
     flags |= O_NOCTTY | O_CLOEXEC;
@@ -188,9 +197,9 @@ FileResult OpenRegularFile(const Handle& file, const Handle& directory, const st
     if (!opened.Valid() && errno == ENOENT && directory.Valid()) {
         // No /proc: the name once more, never followed, and it must be the same file.
         opened.Reset(Retry([&] { return ::openat(directory.Get(), entry.c_str(), flags | O_NOFOLLOW | O_NONBLOCK); }));
-        struct stat now {};
-        if (opened.Valid() && (::fstat(opened.Get(), &now) != 0 || now.st_dev != status.st_dev ||
-                               now.st_ino != status.st_ino)) {
+        struct statx now {};
+        if (opened.Valid() &&
+            (::statx(opened.Get(), "", AT_EMPTY_PATH, STATX_BASIC_STATS, &now) != 0 || !FromStatx(now).SameEntry(status))) {
             opened.Reset();
             return Denied("open", shownName, "somebody else's file took its name");
         }

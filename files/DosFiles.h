@@ -121,5 +121,9 @@ private:
 // be the handle's file.
 FileResult OpenRegularFile(const Handle& file, const Handle& directory, const std::string& entry, int flags,
                            const std::string& shownName, Handle& opened);
+// The same for a handle whose status was looked at already (a handle's
+// entry stays what it is: only its name can be taken by another).
+FileResult OpenRegularFile(const Handle& file, const EntryStatus& status, const Handle& directory,
+                           const std::string& entry, int flags, const std::string& shownName, Handle& opened);
 
 }  // namespace files

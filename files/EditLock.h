@@ -22,6 +22,7 @@ struct EditorBusy {
 struct LockedDirectory {
     const Handle* Directory = nullptr;
     std::string Shown;  // "." for the current one
+    const EntryStatus* Status = nullptr;  // as looked at already, where it was
 };
 
 // A new lock file's permissions, whatever the umask: read and write for its

@@ -11,13 +11,14 @@ namespace {
 
 // Whether the startup file is the option catalogue, or else the errno of a
 // status call that failed on the way: then nobody can tell.
-int CheckIsTheCatalogue(const StartupLocation& location, const std::string& catalogueFileName, bool& is) {
+int CheckIsTheCatalogue(StartupLocation& location, const std::string& catalogueFileName, bool& is) {
     is = false;
     const Resolution& startup = location.Startup;
     const EntryStatus here = StatusOf(location.Here);
     if (here.Error != 0) {
         return here.Error;
     }
+    location.HereStatus = here;
     if (startup.DirectoryStatus.SameEntry(here) && text::EqualIgnoringAsciiCase(startup.Entry, catalogueFileName)) {
         is = true;
         return 0;
@@ -67,9 +68,10 @@ std::string StartupLocation::ReplacedDirectory() const {
 std::vector<LockedDirectory> DirectoriesToLock(const StartupLocation& location) {
     // A refused link leads nowhere the run may touch, a lock file included.
     if (location.Startup.Refused.Failed()) {
-        return {{&location.Here, "."}};
+        return {{&location.Here, ".", &location.HereStatus}};
     }
-    return {{&location.Here, "."}, {&location.Startup.Directory, location.ReplacedDirectory()}};
+    return {{&location.Here, ".", &location.HereStatus},
+            {&location.Startup.Directory, location.ReplacedDirectory(), &location.Startup.DirectoryStatus}};
 }
 
 NamedFileState StateOfNamedFile(const Resolution& found) {

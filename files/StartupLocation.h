@@ -14,8 +14,10 @@ struct StartupLocation {
     std::string Name;  // as the run names it
     // Where it leads, resolved once: the handles every later step works on.
     Resolution Startup;
-    // The current directory, where the backup lives, as a handle.
+    // The current directory, where the backup lives, as a handle, and its
+    // status as looked at when it was taken (none where it was not looked at).
     Handle Here;
+    EntryStatus HereStatus;
     // Why the run must not edit this file though the way to it is followed
     // (it is the catalogue itself), and the place of that halt.
     FileResult Refused;

@@ -97,8 +97,8 @@ FileResult TextReader::Open(const std::string& name, SizeLimit limit) {
 FileResult TextReader::Open(const Resolution& found, const std::string& shownName, SizeLimit limit) {
     name_ = shownName;
     // Without waiting: nothing but a plain file is opened, and that through its handle.
-    if (FileResult opened = OpenRegularFile(found.File, found.Directory, found.Entry, O_RDONLY | O_NONBLOCK,
-                                            shownName, descriptor_);
+    if (FileResult opened = OpenRegularFile(found.File, found.Status, found.Directory, found.Entry,
+                                            O_RDONLY | O_NONBLOCK, shownName, descriptor_);
         opened.Failed()) {
         return opened;
     }
