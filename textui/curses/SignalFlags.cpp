@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
-#include <new>
 #include <stdexcept>
 
 namespace textui {
@@ -27,6 +26,9 @@ volatile std::sig_atomic_t CrashFd = -1;
 termios CrashModes;
 char CrashRestore[512];
 volatile std::sig_atomic_t CrashRestoreLength = 0;
+// The stack a crash handler runs on, for a crash that overflowed the
+// stack. Zero pages the system gives only once a crash touches them.
+alignas(16) char CrashStack[64 * 1024];
 
 void OnBreak(int) { BreakFlag = 1; }
 void OnSuspend(int) { SuspendFlag = 1; }
@@ -72,13 +74,10 @@ SignalGuard::SignalGuard() {
     EndFlag = 0;
     CrashFd = -1;
 
-    // Left uninitialised: only a crash ever touches it. Without memory for
-    // it the guard goes on: the stack is only for a crash that overflowed.
-    crashStack_.reset(new (std::nothrow) char[CrashStackSize]);
     stack_t stack{};
-    stack.ss_sp = crashStack_.get();
-    stack.ss_size = CrashStackSize;
-    if (crashStack_) sigaltstack(&stack, &previousStack_);
+    stack.ss_sp = CrashStack;
+    stack.ss_size = sizeof CrashStack;
+    sigaltstack(&stack, &previousStack_);
 
     static_assert(std::size(FlagSignals) + std::size(CrashSignals) == HandledSignals);
     std::size_t handled = 0;
@@ -105,7 +104,7 @@ SignalGuard::SignalGuard() {
 SignalGuard::~SignalGuard() {
     CrashFd = -1;
     for (const auto& [signal, previous] : previousActions_) sigaction(signal, &previous, nullptr);
-    if (crashStack_) sigaltstack(&previousStack_, nullptr);
+    sigaltstack(&previousStack_, nullptr);
     Installed = 0;
 }
 

@@ -6,7 +6,6 @@
 #include <termios.h>
 
 #include <array>
-#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -40,10 +39,6 @@ private:
     // a guard that could not be made leaves none behind.
     static constexpr std::size_t HandledSignals = 12;
     std::array<std::pair<int, struct sigaction>, HandledSignals> previousActions_{};
-    static constexpr std::size_t CrashStackSize = 64 * 1024;
-    // Null where there was no memory for it: a crash then runs its handler
-    // on the stack it came on.
-    std::unique_ptr<char[]> crashStack_;
     stack_t previousStack_{};
 };
 
