@@ -82,9 +82,12 @@ UNTRACED void CheckEntry(int index, const options::OptionEntry& entry) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // Kept from input to input, so the entries' strings keep their storage;
-    // every entry is checked again after each load.
+    // Kept from input to input, so that the table is loaded into again and
+    // again; every entry is checked after each load. The texts of the inputs
+    // before are given up first, so that the fuzzer's memory does not grow.
     static options::OptionTable table;
+    table.Entries.clear();
+    options::KeptTexts::ForgetAll();
     try {
         edit::LoadOptionCatalogueBytes(table, std::string_view(reinterpret_cast<const char*>(data), size));
     } catch (const options::CatalogueTooLarge&) {

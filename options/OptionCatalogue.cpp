@@ -147,7 +147,7 @@ char UpperCaseKind(char c) {
 // The line most catalogues are made of, taken in one go: at least sixteen
 // bytes, the first sixteen plain ASCII and holding the first two commas, a
 // Name with nothing to trim. False, with the entry untouched, for any other.
-bool ParseCommonLine(const char* begin, const char* end, OptionEntry& entry) {
+[[gnu::always_inline]] inline bool ParseCommonLine(const char* begin, const char* end, OptionEntry& entry) {
 #if defined(__SSE2__)
     if (end - begin < 16) return false;
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin));
@@ -157,8 +157,9 @@ bool ParseCommonLine(const char* begin, const char* end, OptionEntry& entry) {
     if (nameEnd == 0 || IsTrimmed(begin[0]) || IsTrimmed(begin[nameEnd - 1])) return false;
     // At most fourteen letters: the room takes all sixteen bytes.
     static_assert(NameText::RoomSize >= 16 && NameLength >= 14);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(entry.Name.Room()), UpperCaseAscii(bytes));
-    entry.Name.SetSize(static_cast<std::size_t>(nameEnd));
+    char* const name = NameText::Room();
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(name), UpperCaseAscii(bytes));
+    entry.Name.Keep(name, static_cast<std::size_t>(nameEnd));
     mask &= mask - 1;
     const char* const kindEnd = begin + std::countr_zero(mask);
     mask &= mask - 1;
@@ -190,8 +191,9 @@ bool ParseCommonLine(const char* begin, const char* end, OptionEntry& entry) {
         // Most Names have nothing to trim.
         if (!name.empty() && (IsTrimmed(name.front()) || IsTrimmed(name.back()))) name = text::TrimmedView(name);
         const std::size_t length = std::min(name.size(), NameLength);
-        UpperCaseName(name.data(), length, end, entry.Name.Room());
-        entry.Name.SetSize(length);
+        char* const room = NameText::Room();
+        UpperCaseName(name.data(), length, end, room);
+        entry.Name.Keep(room, length);
         kind = commas[0] + 1;
     }
     // Nothing after the first comma gives a blank, which is no kind of value;

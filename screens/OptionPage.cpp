@@ -145,7 +145,8 @@ void DrawOptionPage(textui::TextUi& ui, const options::OptionTable& table, std::
             in.Changed = false;
         }
         MadeRow& kept = made[static_cast<std::size_t>(row)];
-        const std::string_view description = entry != nullptr ? std::string_view(entry->Description) : std::string_view();
+        // A copy of the entry's text shares its kept bytes: a row keeps none anew.
+        const options::DescriptionText description = entry != nullptr ? entry->Description : options::DescriptionText();
         if (!kept.Made || !(kept.Inputs == in) || !(kept.Description == description)) {
             MakeRow(in, entry, indicator, line, kept.Row);
             kept.Inputs = in;

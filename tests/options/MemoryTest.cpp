@@ -42,8 +42,8 @@ TEST_F(CatalogueMemory, NoMemoryForAnEntryHaltsWith203) {
         EXPECT_EQ(table.LastOption(), -1);
         ++halts;
     }
-    // The reader's and the table's room: an entry holds its Name and its
-    // Description itself.
+    // The reader's and the table's room, and a block for the texts where the
+    // one they are kept in is full: a text is no allocation of its own.
     EXPECT_GE(halts, 3);
 }
 

@@ -205,6 +205,41 @@ TEST(CatalogueBytes, LoadedIntoAUsedTableGiveWhatAFreshTableGets) {
     EXPECT_EQ(used.LastOption(), -1);
 }
 
+// An entry's texts are kept for the whole run: a copy keeps them after the
+// table it came from is loaded into again and is gone, with so many texts
+// kept since that they fill blocks of their own.
+TEST(CatalogueBytes, CopiedEntriesKeepTheirTextsWhateverBecomesOfTheirTable) {
+    const auto catalogue = [](char letter) {
+        std::string text;
+        for (int i = 0; i < options::OptionSlots; ++i) {
+            text += letter + std::to_string(i) + ",Y," + std::string(70, letter) + std::to_string(i) + ",\r\n";
+        }
+        return text;
+    };
+    std::vector<OptionEntry> copies;
+    {
+        options::OptionTable table;
+        edit::LoadOptionCatalogueBytes(table, catalogue('a'));
+        copies = table.Entries;
+        for (const char letter : {'b', 'c', 'd'}) edit::LoadOptionCatalogueBytes(table, catalogue(letter));
+        EXPECT_EQ(table[7].Name, "D7");
+    }
+    ASSERT_EQ(copies.size(), static_cast<std::size_t>(options::OptionSlots));
+    for (int i = 0; i < options::OptionSlots; ++i) {
+        SCOPED_TRACE(i);
+        const OptionEntry& copy = copies[static_cast<std::size_t>(i)];
+        EXPECT_EQ(copy.Name, "A" + std::to_string(i));
+        EXPECT_EQ(copy.Description, std::string(70, 'a') + std::to_string(i));
+    }
+    // A text given itself, or another entry's, is the same text.
+    OptionEntry& first = copies.front();
+    first.Name.Assign(first.Name);
+    first.Description.Assign(copies.back().Description);
+    EXPECT_EQ(first.Name, "A0");
+    EXPECT_EQ(first.Description, copies.back().Description);
+    EXPECT_EQ(copies.back().Description, std::string(70, 'a') + "500");
+}
+
 TEST_F(Catalogue, WithoutOptionLinesTheTableIsEmpty) {
     for (const char* bytes : {"", "* only\r\n* comments\r\n", "\r\n\r\n", "\x1A" "A,Y,x,\r\n"}) {
         SCOPED_TRACE(testing::PrintToString(std::string(bytes)));
