@@ -1,7 +1,5 @@
 #include "textui/terminal/PenState.h"
 
-#include <charconv>
-
 namespace textui {
 
 namespace {
@@ -45,7 +43,7 @@ bool PenState::Change(std::string& out, const Pen& pen, const TerminalCaps& caps
         char* end = text + 2;
         const auto add = [&](int number) {
             if (end != text + 2) *end++ = ';';
-            end = std::to_chars(end, end + 4, number).ptr;  // no number here has more digits
+            end = PutDecimal(end, number);
         };
         const auto addColour = [&](int base, int brightBase, int colour) {
             if (end != text + 2) *end++ = ';';

@@ -9,12 +9,19 @@ namespace textui {
 
 namespace {
 
-// The attribute of the most blank cells in the rows shown; none without a blank.
+// The attribute of the most blank cells in the rows shown, the lowest of
+// those tied; none without a blank.
 std::optional<std::uint8_t> CommonestBlank(const Screen& screen, int rows) {
     std::array<int, 256> counts{};
     const Cell* cell = &screen.At(1, 1);
-    for (int i = 0; i < rows * ScreenColumns; ++i) {
-        if (cell[i].Char == ' ') ++counts[cell[i].Attr];
+    const Cell* const end = cell + rows * ScreenColumns;
+    // Four cells a step, which a row's cells make whole, take fewer instructions.
+    static_assert(ScreenColumns % 4 == 0);
+    for (; cell != end; cell += 4) {
+        if (cell[0].Char == ' ') ++counts[cell[0].Attr];
+        if (cell[1].Char == ' ') ++counts[cell[1].Attr];
+        if (cell[2].Char == ' ') ++counts[cell[2].Attr];
+        if (cell[3].Char == ' ') ++counts[cell[3].Attr];
     }
     const auto most = std::max_element(counts.begin(), counts.end());
     if (*most == 0) return std::nullopt;
@@ -123,26 +130,32 @@ void ScreenWriter::MoveTo(std::string& out, const Screen& screen, int row, int c
 
 // Draws the cells [from, to) of a row, in order: the cursor taken to the
 // first, then each cell's pen and character set where they change and its
-// glyph. Glyphs of one pen go out together.
+// glyph. Glyphs of one pen and character set go out together.
 void ScreenWriter::DrawRun(std::string& out, const Screen& screen, int row, int from, int to) {
     if (from >= to) return;
     if (row_ != row || column_ != from) MoveTo(out, screen, row, from);
-    const Cell* cells = &screen.At(from + 1, row + 1);
+    const Cell* cell = &screen.At(from + 1, row + 1);
+    const Cell* const stop = cell + (to - from);
     char text[ScreenColumns * sizeof(PackedGlyph::Bytes)];
-    char* end = text;
-    for (int i = 0; i < to - from; ++i) {
-        const Cell cell = cells[i];
-        const PackedGlyph& glyph = GlyphFor(cell.Char);
-        if (cell.Attr != penAttr_ || !lineDrawing_ || *lineDrawing_ != glyph.LineDrawing) {
-            if (end != text) out.append(text, static_cast<std::size_t>(end - text));
-            end = text;
-            SetPen(out, cell.Attr);
-            if (!lineDrawing_ || *lineDrawing_ != glyph.LineDrawing) SetLineDrawing(out, glyph.LineDrawing);
+    while (cell != stop) {
+        const PackedGlyph* glyph = &GlyphFor(cell->Char);
+        if (cell->Attr != penAttr_ || lineDrawing_ != glyph->LineDrawing) {
+            SetPen(out, cell->Attr);
+            SetLineDrawing(out, glyph->LineDrawing);
         }
-        std::memcpy(end, glyph.Bytes, sizeof glyph.Bytes);
-        end += glyph.Size;
+        // This cell and those after it that need neither changed.
+        const std::uint8_t attr = cell->Attr;
+        const bool lineDrawing = glyph->LineDrawing;
+        char* end = text;
+        for (;;) {
+            std::memcpy(end, glyph->Bytes, sizeof glyph->Bytes);
+            end += glyph->Size;
+            if (++cell == stop || cell->Attr != attr) break;
+            glyph = &GlyphFor(cell->Char);
+            if (glyph->LineDrawing != lineDrawing) break;
+        }
+        out.append(text, static_cast<std::size_t>(end - text));
     }
-    out.append(text, static_cast<std::size_t>(end - text));
     column_ = to;
     if (column_ >= columns_) {
         if (caps_.MarginWaits) {

@@ -1,17 +1,15 @@
 #include "textui/terminal/TerminalCaps.h"
 
-#include <charconv>
-
 namespace textui {
 
 char* PutAnsiColourParameter(char* at, int base, int brightBase, int colour) {
-    if (colour < 8) return std::to_chars(at, at + 4, base + colour).ptr;
-    if (colour < 16) return std::to_chars(at, at + 4, brightBase + colour - 8).ptr;
-    at = std::to_chars(at, at + 4, base + 8).ptr;
+    if (colour < 8) return PutDecimal(at, base + colour);
+    if (colour < 16) return PutDecimal(at, brightBase + colour - 8);
+    at = PutDecimal(at, base + 8);
     *at++ = ';';
     *at++ = '5';
     *at++ = ';';
-    return std::to_chars(at, at + 4, colour).ptr;
+    return PutDecimal(at, colour);
 }
 
 std::string AnsiColourParameter(int base, int brightBase, int colour) {
@@ -21,16 +19,16 @@ std::string AnsiColourParameter(int base, int brightBase, int colour) {
 
 void AppendAnsiAddress(std::string& out, int row, int column) {
     char text[32] = "\x1B[";
-    char* end = std::to_chars(text + 2, text + 14, row + 1).ptr;
+    char* end = PutDecimal(text + 2, row + 1);
     *end++ = ';';
-    end = std::to_chars(end, end + 12, column + 1).ptr;
+    end = PutDecimal(end, column + 1);
     *end++ = 'H';
     out.append(text, static_cast<std::size_t>(end - text));
 }
 
 void AppendAnsiRight(std::string& out, int count) {
     char text[16] = "\x1B[";
-    char* end = std::to_chars(text + 2, text + 14, count).ptr;
+    char* end = PutDecimal(text + 2, count);
     *end++ = 'C';
     out.append(text, static_cast<std::size_t>(end - text));
 }

@@ -2,6 +2,7 @@
 // (parameterised ones through the functions), and how it behaves.
 #pragma once
 
+#include <charconv>
 #include <functional>
 #include <string>
 
@@ -42,6 +43,22 @@ struct TerminalCaps {
 
 // An xterm-like terminal, for tests and as the model the backend checks against.
 TerminalCaps AnsiCaps(int colours, OutputCharset charset);
+
+// A number in decimal at `at` (room for eleven bytes); gives its end. The
+// one or two digits nearly every number in a terminal's string has go
+// without a loop.
+inline char* PutDecimal(char* at, int number) {
+    if (static_cast<unsigned>(number) < 10) {
+        *at = static_cast<char>('0' + number);
+        return at + 1;
+    }
+    if (static_cast<unsigned>(number) < 100) {
+        at[0] = static_cast<char>('0' + number / 10);
+        at[1] = static_cast<char>('0' + number % 10);
+        return at + 2;
+    }
+    return std::to_chars(at, at + 11, number).ptr;
+}
 
 // The parameter of an ANSI colour: base + colour for the first eight,
 // brightBase for the next eight, the 256-colour form beyond. The first form
