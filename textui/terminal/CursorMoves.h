@@ -39,6 +39,9 @@ public:
     // any cursor string, so that they are drawn again whatever the move.
     bool AlwaysRedrawn(std::size_t redrawnBytes) const { return redrawnBytes > 0 && redrawnBytes < shortest_; }
 
+    // The widest gap that may be so: each of its cells takes a byte at least.
+    int WidestAlwaysRedrawn() const { return shortest_ > 0 ? static_cast<int>(shortest_) - 1 : 0; }
+
     // Whether drawing a gap's cells again may beat every cursor string, so
     // that the caller need only work them out then.
     bool RedrawMayPay(int gap) const { return gap > 0 && gap < redrawLimit_; }

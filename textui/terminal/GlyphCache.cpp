@@ -63,6 +63,17 @@ Glyph MakeGlyph(char cell, const TerminalCaps& caps) {
     return {"?", false};
 }
 
+const PackedGlyph& GlyphCache::WorkOut(char cell, const TerminalCaps& caps) const {
+    PackedGlyph& glyph = glyphs_[static_cast<std::uint8_t>(cell)];
+    if (ShowsAsItself(static_cast<std::uint8_t>(cell))) {
+        glyph.Bytes[0] = cell;
+        glyph.Size = 1;
+    } else {
+        glyph = Pack(MakeGlyph(cell, caps));
+    }
+    return glyph;
+}
+
 PackedGlyph GlyphCache::Pack(const Glyph& glyph) {
     PackedGlyph packed;
     packed.Size = static_cast<std::uint8_t>(std::min(glyph.Bytes.size(), sizeof packed.Bytes));

@@ -24,8 +24,9 @@ constexpr bool ShowsAsItself(std::uint8_t byte) { return byte >= 0x20 && byte < 
 Glyph MakeGlyph(char cell, const TerminalCaps& caps);
 
 // A glyph as the writer copies it: at most four bytes (a code page 437
-// character is at most three in UTF-8), kept in the cache's own array.
-struct PackedGlyph {
+// character is at most three in UTF-8), kept in the cache's own array,
+// where eight bytes a glyph make it one step of a cell's byte.
+struct alignas(8) PackedGlyph {
     char Bytes[4] = {};
     std::uint8_t Size = 0;  // 0: not worked out yet
     bool LineDrawing = false;
@@ -35,19 +36,13 @@ struct PackedGlyph {
 class GlyphCache {
 public:
     const PackedGlyph& For(char cell, const TerminalCaps& caps) const {
-        PackedGlyph& glyph = glyphs_[static_cast<std::uint8_t>(cell)];
-        if (glyph.Size == 0) {
-            if (ShowsAsItself(static_cast<std::uint8_t>(cell))) {
-                glyph.Bytes[0] = cell;
-                glyph.Size = 1;
-            } else {
-                glyph = Pack(MakeGlyph(cell, caps));
-            }
-        }
-        return glyph;
+        const PackedGlyph& glyph = glyphs_[static_cast<std::uint8_t>(cell)];
+        return glyph.Size != 0 ? glyph : WorkOut(cell, caps);
     }
 
 private:
+    // Out of line, so that the writer's loops that ask for glyphs stay small.
+    const PackedGlyph& WorkOut(char cell, const TerminalCaps& caps) const;
     static PackedGlyph Pack(const Glyph& glyph);
 
     mutable std::array<PackedGlyph, 256> glyphs_{};

@@ -52,6 +52,13 @@ ScreenWriter::ScreenWriter(TerminalCaps caps)
     moves_.SetTerminalRows(rows_);
 }
 
+// Out of line, so that the loops that ask for pens stay small.
+const Pen& ScreenWriter::WorkOutPen(std::uint8_t attr) const {
+    pens_[attr] = PenFor(attr, caps_);
+    penKnown_[attr] = true;
+    return pens_[attr];
+}
+
 void ScreenWriter::SetPen(std::string& out, std::uint8_t attr) {
     if (attr == penAttr_) return;
     if (pen_.Change(out, PenOf(attr), caps_) && caps_.AttributesOffEndsLineDrawing) lineDrawing_ = false;
@@ -93,18 +100,17 @@ std::size_t ScreenWriter::RewriteBytes(const Screen& screen, int row, int from, 
 // them again whatever the cursor strings cost (see AlwaysRedrawn): the pen
 // and character set are then that cell's. 0 where it would not, or where
 // no changed cell follows.
-int ScreenWriter::GapDrawnAgain(const Cell* now, const Cell* before, int row, int end) const {
-    if (end >= ScreenColumns || (caps_.AutoMarginScrolls && row == rows_ - 1)) return 0;
+[[gnu::always_inline]] inline int ScreenWriter::GapDrawnAgain(const Cell* now, const Cell* before, int row, int end) const {
+    if (caps_.AutoMarginScrolls && row == rows_ - 1) return 0;
+    // Each cell takes a byte at least: a gap wider than this is never drawn again regardless.
+    const int widest = moves_.WidestAlwaysRedrawn();
     int column = end;
-    while (column < ScreenColumns && now[column] == before[column]) {
-        // Each cell takes a byte at least: a gap this wide is never drawn again regardless.
-        if (!moves_.AlwaysRedrawn(static_cast<std::size_t>(++column - end))) return 0;
-    }
-    if (column == ScreenColumns) return 0;
+    while (column < ScreenColumns && column - end <= widest && now[column] == before[column]) ++column;
+    const int width = column - end;
+    if (width == 0 || width > widest || column == ScreenColumns) return 0;
     const Cell last = now[end - 1];
-    const std::size_t bytes =
-        BytesInPen(now + end, column - end, last.Attr, PenOf(last.Attr), GlyphFor(last.Char).LineDrawing);
-    return moves_.AlwaysRedrawn(bytes) ? column - end : 0;
+    const std::size_t bytes = BytesInPen(now + end, width, last.Attr, PenOf(last.Attr), GlyphFor(last.Char).LineDrawing);
+    return moves_.AlwaysRedrawn(bytes) ? width : 0;
 }
 
 void ScreenWriter::MoveTo(std::string& out, const Screen& screen, int row, int column) {
@@ -256,23 +262,17 @@ std::string ScreenWriter::Update(const Screen& screen) {
         const Cell* now = &screen.At(1, row + 1);
         const Cell* before = &shown_.At(1, row + 1);
         // Each run of changed cells, left to right.
-        for (int column = 0;;) {
-            // Four cells compared at once while they are alike.
-            while (column + 4 <= ScreenColumns && std::memcmp(&now[column], &before[column], 4 * sizeof(Cell)) == 0) {
-                column += 4;
-            }
-            while (column < ScreenColumns && now[column] == before[column]) ++column;
-            if (column == ScreenColumns) break;
+        for (int column = FirstChanged(now, before, 0); column < ScreenColumns;) {
             int end = column + 1;
             for (;;) {
-                while (end < ScreenColumns && now[end] != before[end]) ++end;
+                end = FirstUnchanged(now, before, end);
                 // A gap its move would draw again anyway joins the run.
                 const int gap = GapDrawnAgain(now, before, row, end);
                 if (gap == 0) break;
                 end += gap;
             }
             DrawCells(out, screen, row, column, end);
-            column = end;
+            column = FirstChanged(now, before, end);
         }
     }
     // The next update most likely draws in the body colours: a frame ends in them.

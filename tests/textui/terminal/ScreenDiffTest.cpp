@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "textui/TextUi.h"
 
 namespace textui {
@@ -47,6 +49,36 @@ TEST(ScreenDiff, WritesMarkTheirRows) {
     ui.Cells.ChangedRows = 0;
     WriteOnScreen(ui, "ab", 3, 80, 0x0F);
     EXPECT_EQ(ui.Cells.ChangedRows, RowBit(3) | RowBit(4));
+}
+
+TEST(ScreenDiff, FirstChangedAndUnchangedCellsOfARow) {
+    // Changed: columns 0, 5-12 (a character or only an attribute), 40 and 79.
+    std::array<Cell, ScreenColumns> shown{};
+    std::array<Cell, ScreenColumns> now = shown;
+    now[0].Char = 'a';
+    for (int column = 5; column <= 12; ++column) now[static_cast<std::size_t>(column)].Attr = 0x4E;
+    now[9].Char = 'b';
+    now[40].Char = 'c';
+    now[79].Char = 'd';
+    const struct {
+        int From;
+        int Changed;
+        int Unchanged;
+    } rows[] = {
+        {0, 0, 1}, {1, 5, 1}, {5, 5, 13}, {6, 6, 13}, {13, 40, 13}, {41, 79, 41}, {79, 79, ScreenColumns},
+        {ScreenColumns, ScreenColumns, ScreenColumns},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.From);
+        EXPECT_EQ(FirstChanged(now.data(), shown.data(), row.From), row.Changed);
+        EXPECT_EQ(FirstUnchanged(now.data(), shown.data(), row.From), row.Unchanged);
+    }
+    // A whole row changed, or none of it.
+    EXPECT_EQ(FirstUnchanged(now.data(), now.data(), 0), 0);
+    std::array<Cell, ScreenColumns> all = shown;
+    for (Cell& cell : all) cell.Char = 'x';
+    EXPECT_EQ(FirstUnchanged(all.data(), shown.data(), 0), ScreenColumns);
+    EXPECT_EQ(FirstChanged(shown.data(), shown.data(), 0), ScreenColumns);
 }
 
 }  // namespace
