@@ -202,6 +202,15 @@ char UpperCaseKind(char c) {
                           found == 3 ? commas[2] : nullptr);
 }
 
+// The fields are found with pointers: in the fuzz build every comparison of
+// two numbers is traced, which made each line cost thousands of instructions.
+// Inline, as the catalogue's load parses each line.
+[[gnu::always_inline]] inline void ParseLine(std::string_view line, OptionEntry& entry) {
+    const char* const begin = line.data();
+    const char* const end = begin + std::min(line.size(), text::MaxTextLength);
+    if (!ParseCommonLine(begin, end, entry)) ParseAnyLine(begin, end, entry);
+}
+
 // Fills entries anew, in the room a table read before keeps.
 void ReadEntries(LineSource& reader, std::vector<OptionEntry>& entries, std::vector<int>* lineNumbers) {
     entries.clear();
@@ -223,7 +232,7 @@ void ReadEntries(LineSource& reader, std::vector<OptionEntry>& entries, std::vec
             throw CatalogueTooLarge{CatalogueFileName, OptionSlots};
         }
         // A new entry's Value is 0, as the kinds without a value keep it.
-        ParseOptionLine(line, entries.emplace_back());
+        ParseLine(line, entries.emplace_back());
     }
 }
 
@@ -248,12 +257,6 @@ void ReadOptionCatalogue(OptionTable& table, LineSource& lines, std::vector<int>
     }
 }
 
-// The fields are found with pointers: in the fuzz build every comparison of
-// two numbers is traced, which made each line cost thousands of instructions.
-void ParseOptionLine(std::string_view line, OptionEntry& entry) {
-    const char* const begin = line.data();
-    const char* const end = begin + std::min(line.size(), text::MaxTextLength);
-    if (!ParseCommonLine(begin, end, entry)) ParseAnyLine(begin, end, entry);
-}
+void ParseOptionLine(std::string_view line, OptionEntry& entry) { ParseLine(line, entry); }
 
 }  // namespace options
