@@ -18,13 +18,21 @@ char* BlockBefore(char* block) {
 
 char* lastBlock = nullptr;
 
+// The blocks are given back as the program ends, so that a memory check
+// finds nothing left behind; no destructor reads a text.
+struct GivenBackAtExit {
+    GivenBackAtExit() = default;
+    GivenBackAtExit(const GivenBackAtExit&) = delete;
+    GivenBackAtExit& operator=(const GivenBackAtExit&) = delete;
+    ~GivenBackAtExit() { KeptTexts::ForgetAll(); }
+} givenBackAtExit;
+
 }  // namespace
 
 void KeptTexts::NewBlock(std::size_t size) {
     const std::size_t bytes = std::max(BlockSize, sizeof(char*) + size);
     char* const block = new char[bytes];
-    // The blocks stay reachable from here, so that no leak check takes a
-    // kept text for lost.
+    // Each block begins with the one before, so that all stay reachable.
     std::memcpy(block, &lastBlock, sizeof lastBlock);
     lastBlock = block;
     at_ = block + sizeof(char*);

@@ -14,9 +14,9 @@ constexpr int OptionSlots = 501;
 constexpr std::size_t NameLength = 40;
 constexpr std::size_t DescriptionLength = 80;
 
-// Where the entries' texts are kept: appended to blocks that are never moved
-// or freed, so that a text, and every copy of it in whatever table, stays
-// valid until the run ends. A catalogue's texts take only the bytes they have
+// Where the entries' texts are kept: appended to blocks that are never moved,
+// nor freed before the program ends, so that a text, and every copy of it in
+// whatever table, stays valid for the whole run. A catalogue's texts take only the bytes they have
 // (and one for the size of each), not a room of the longest each may be.
 class KeptTexts {
 public:
@@ -32,8 +32,9 @@ public:
         at_ = room + size;
         return room;
     }
-    // Gives up every text kept so far. Only for a harness that loads a table
-    // again and again, with no entry left from before: any would dangle.
+    // Gives up every text kept so far: done as the program ends, and
+    // otherwise only for a harness that loads a table again and again, with
+    // no entry left from before: any would dangle.
     static void ForgetAll();
 
 private:
