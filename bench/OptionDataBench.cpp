@@ -20,6 +20,7 @@
 #include "edit/CatalogueFile.h"
 #include "edit/StartupFile.h"
 #include "options/OptionCatalogue.h"
+#include "options/OptionTable.h"
 #include "options/StartupFile.h"
 #include "text/Text.h"
 
@@ -100,9 +101,14 @@ private:
 void LoadCatalogue(benchmark::State& state)
 {
     for (auto _ : state) {
-        options::OptionTable table;
-        edit::LoadOptionCatalogue(table);
-        benchmark::DoNotOptimize(table.Entries.data());
+        {
+            options::OptionTable table;
+            edit::LoadOptionCatalogue(table);
+            benchmark::DoNotOptimize(table.Entries.data());
+        }
+        // The texts of the load before are given up, as the table's room is,
+        // so that each load is made in memory of the same kind.
+        options::KeptTexts::ForgetAll();
     }
     state.SetItemsProcessed(state.iterations() * CatalogueSize);
 }
