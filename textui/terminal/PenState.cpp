@@ -39,7 +39,9 @@ bool PenState::Change(std::string& out, const Pen& pen, const TerminalCaps& caps
     const Pen base = reset ? Pen{} : *pen_;
     pen_ = pen;
     if (caps.AnsiSgr) {
-        char text[48] = "\x1B[";
+        char text[48];
+        text[0] = '\x1B';
+        text[1] = '[';
         char* end = text + 2;
         const auto add = [&](int number) {
             if (end != text + 2) *end++ = ';';

@@ -34,6 +34,9 @@ public:
 
     // The terminal's attributes are off (Pen{}), or not known at all.
     void Reset() { pen_ = Pen{}; }
+    // The terminal has `pen` by bytes the caller sent: those Change gave
+    // for it before from the same pen.
+    void Assume(const Pen& pen) { pen_ = pen; }
     void Forget() { pen_.reset(); }
 
     const std::optional<Pen>& Current() const { return pen_; }

@@ -61,7 +61,26 @@ const Pen& ScreenWriter::WorkOutPen(std::uint8_t attr) const {
 
 void ScreenWriter::SetPen(std::string& out, std::uint8_t attr) {
     if (attr == penAttr_) return;
-    if (pen_.Change(out, PenOf(attr), caps_) && caps_.AttributesOffEndsLineDrawing) lineDrawing_ = false;
+    // The pen of a known attribute is that attribute's: the same change gives the same bytes.
+    const int attrs = penAttr_ >= 0 ? penAttr_ << 8 | attr : -1;
+    const auto known = std::find_if(penChanges_.begin(), penChanges_.end(),
+                                    [attrs](const PenChange& change) { return change.Attrs == attrs; });
+    bool reset;
+    if (attrs >= 0 && known != penChanges_.end()) {
+        out.append(known->Bytes, known->Size);
+        pen_.Assume(PenOf(attr));
+        reset = known->Reset;
+    } else {
+        const std::size_t start = out.size();
+        reset = pen_.Change(out, PenOf(attr), caps_);
+        PenChange& change = penChanges_[nextPenChange_];
+        if (attrs >= 0 && out.size() - start <= sizeof change.Bytes) {
+            change = {attrs, reset, static_cast<std::uint8_t>(out.size() - start), {}};
+            out.copy(change.Bytes, change.Size, start);
+            nextPenChange_ = (nextPenChange_ + 1) % penChanges_.size();
+        }
+    }
+    if (reset && caps_.AttributesOffEndsLineDrawing) lineDrawing_ = false;
     penAttr_ = attr;
 }
 

@@ -73,6 +73,16 @@ private:
     // Each attribute's pen, worked out when first drawn.
     mutable std::array<Pen, 256> pens_;
     mutable std::array<bool, 256> penKnown_{};
+    // The bytes of recent changes from one attribute's pen to another's, as
+    // PenState gave them: a frame goes between a few pens many times.
+    struct PenChange {
+        int Attrs = -1;  // from << 8 | to
+        bool Reset = false;  // began with the attributes-off string
+        std::uint8_t Size = 0;
+        char Bytes[22] = {};
+    };
+    std::array<PenChange, 8> penChanges_;
+    std::size_t nextPenChange_ = 0;  // the one replaced next
     CursorMoves moves_;
     int columns_ = ScreenColumns;
     int rows_ = ScreenRows;

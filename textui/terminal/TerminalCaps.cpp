@@ -2,23 +2,15 @@
 
 namespace textui {
 
-char* PutAnsiColourParameter(char* at, int base, int brightBase, int colour) {
-    if (colour < 8) return PutDecimal(at, base + colour);
-    if (colour < 16) return PutDecimal(at, brightBase + colour - 8);
-    at = PutDecimal(at, base + 8);
-    *at++ = ';';
-    *at++ = '5';
-    *at++ = ';';
-    return PutDecimal(at, colour);
-}
-
 std::string AnsiColourParameter(int base, int brightBase, int colour) {
     char text[16];
     return std::string(text, PutAnsiColourParameter(text, base, brightBase, colour));
 }
 
 void AppendAnsiAddress(std::string& out, int row, int column) {
-    char text[32] = "\x1B[";
+    char text[32];
+    text[0] = '\x1B';
+    text[1] = '[';
     char* end = PutDecimal(text + 2, row + 1);
     *end++ = ';';
     end = PutDecimal(end, column + 1);
@@ -27,7 +19,9 @@ void AppendAnsiAddress(std::string& out, int row, int column) {
 }
 
 void AppendAnsiRight(std::string& out, int count) {
-    char text[16] = "\x1B[";
+    char text[16];
+    text[0] = '\x1B';
+    text[1] = '[';
     char* end = PutDecimal(text + 2, count);
     *end++ = 'C';
     out.append(text, static_cast<std::size_t>(end - text));

@@ -63,7 +63,15 @@ inline char* PutDecimal(char* at, int number) {
 // The parameter of an ANSI colour: base + colour for the first eight,
 // brightBase for the next eight, the 256-colour form beyond. The first form
 // writes it at `at` (at most 12 bytes) and gives its end.
-char* PutAnsiColourParameter(char* at, int base, int brightBase, int colour);
+inline char* PutAnsiColourParameter(char* at, int base, int brightBase, int colour) {
+    if (colour < 8) return PutDecimal(at, base + colour);
+    if (colour < 16) return PutDecimal(at, brightBase + colour - 8);
+    at = PutDecimal(at, base + 8);
+    *at++ = ';';
+    *at++ = '5';
+    *at++ = ';';
+    return PutDecimal(at, colour);
+}
 std::string AnsiColourParameter(int base, int brightBase, int colour);
 
 // The usual ANSI cursor strings, appended: ESC [ row;column H for a 0-based
