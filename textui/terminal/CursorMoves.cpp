@@ -30,12 +30,4 @@ bool CursorMoves::AppendExpanded(std::string& out, CursorPlace to, int gap, std:
     return true;
 }
 
-void CursorMoves::AppendAnsi(std::string& out, bool right, CursorPlace to, int gap) {
-    if (right) {
-        AppendAnsiRight(out, gap);
-    } else {
-        AppendAnsiAddress(out, to.Row, to.Column);
-    }
-}
-
 }  // namespace textui

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <utility>
 
+#include "textui/terminal/TerminalCaps.h"
+
 namespace textui {
 
 // A cursor position, 0-based; -1 where the terminal's cursor is not known.
@@ -88,7 +90,13 @@ private:
         for (number /= 1000; number > 0; number /= 10) ++digits;
         return digits;
     }
-    static void AppendAnsi(std::string& out, bool right, CursorPlace to, int gap);
+    static void AppendAnsi(std::string& out, bool right, CursorPlace to, int gap) {
+        if (right) {
+            AppendAnsiRight(out, gap);
+        } else {
+            AppendAnsiAddress(out, to.Row, to.Column);
+        }
+    }
     // The terminal's own strings expanded and compared.
     bool AppendExpanded(std::string& out, CursorPlace to, int gap, std::size_t redraw, std::string_view lineStart) const;
 

@@ -59,26 +59,37 @@ const Pen& ScreenWriter::WorkOutPen(std::uint8_t attr) const {
     return pens_[attr];
 }
 
+// The pen of a known attribute is that attribute's, so that the same change
+// gives the same bytes: where the writer made the change to attr's pen
+// before, the terminal's state is set as those bytes leave it, and they are
+// given for the caller to send.
+const ScreenWriter::PenChange* ScreenWriter::TakeKnownPenChange(std::uint8_t attr) {
+    if (penAttr_ < 0) return nullptr;
+    const int attrs = penAttr_ << 8 | attr;
+    for (const PenChange& change : penChanges_) {
+        if (change.Attrs != attrs) continue;
+        pen_.Assume(PenOf(attr));
+        if (change.Reset && caps_.AttributesOffEndsLineDrawing) lineDrawing_ = false;
+        penAttr_ = attr;
+        return &change;
+    }
+    return nullptr;
+}
+
 void ScreenWriter::SetPen(std::string& out, std::uint8_t attr) {
     if (attr == penAttr_) return;
-    // The pen of a known attribute is that attribute's: the same change gives the same bytes.
-    const int attrs = penAttr_ >= 0 ? penAttr_ << 8 | attr : -1;
-    const auto known = std::find_if(penChanges_.begin(), penChanges_.end(),
-                                    [attrs](const PenChange& change) { return change.Attrs == attrs; });
-    bool reset;
-    if (attrs >= 0 && known != penChanges_.end()) {
+    if (const PenChange* known = TakeKnownPenChange(attr)) {
         out.append(known->Bytes, known->Size);
-        pen_.Assume(PenOf(attr));
-        reset = known->Reset;
-    } else {
-        const std::size_t start = out.size();
-        reset = pen_.Change(out, PenOf(attr), caps_);
+        return;
+    }
+    const std::size_t start = out.size();
+    const bool reset = pen_.Change(out, PenOf(attr), caps_);
+    const std::size_t size = out.size() - start;
+    if (penAttr_ >= 0 && size <= sizeof(PenChange::Bytes)) {
         PenChange& change = penChanges_[nextPenChange_];
-        if (attrs >= 0 && out.size() - start <= sizeof change.Bytes) {
-            change = {attrs, reset, static_cast<std::uint8_t>(out.size() - start), {}};
-            out.copy(change.Bytes, change.Size, start);
-            nextPenChange_ = (nextPenChange_ + 1) % penChanges_.size();
-        }
+        change = {penAttr_ << 8 | attr, reset, static_cast<std::uint8_t>(size), {}};
+        out.copy(change.Bytes, size, start);
+        nextPenChange_ = (nextPenChange_ + 1) % penChanges_.size();
     }
     if (reset && caps_.AttributesOffEndsLineDrawing) lineDrawing_ = false;
     penAttr_ = attr;
@@ -114,19 +125,20 @@ std::size_t ScreenWriter::RewriteBytes(const Screen& screen, int row, int from, 
     return BytesInPen(&screen.At(from + 1, row + 1), to - from, penAttr_, *pen, *lineDrawing_);
 }
 
-// The width of the unchanged cells from `end` to the next changed one in
-// the row, where the move over them after the run's last cell would draw
+// The width of the unchanged cells from `end` (one of them) to the next
+// changed one in the row, where the move over them after the run's last cell would draw
 // them again whatever the cursor strings cost (see AlwaysRedrawn): the pen
 // and character set are then that cell's. 0 where it would not, or where
 // no changed cell follows.
 [[gnu::always_inline]] inline int ScreenWriter::GapDrawnAgain(const Cell* now, const Cell* before, int row, int end) const {
-    if (caps_.AutoMarginScrolls && row == rows_ - 1) return 0;
+    if (end >= ScreenColumns || (caps_.AutoMarginScrolls && row == rows_ - 1)) return 0;
     // Each cell takes a byte at least: a gap wider than this is never drawn again regardless.
     const int widest = moves_.WidestAlwaysRedrawn();
-    int column = end;
-    while (column < ScreenColumns && column - end <= widest && now[column] == before[column]) ++column;
+    const int limit = std::min(end + widest + 1, ScreenColumns);
+    int column = end + 1;  // the cell at `end` is as shown: the run ends there
+    while (column < limit && now[column] == before[column]) ++column;
     const int width = column - end;
-    if (width == 0 || width > widest || column == ScreenColumns) return 0;
+    if (width > widest || column == ScreenColumns) return 0;
     const Cell last = now[end - 1];
     const std::size_t bytes = BytesInPen(now + end, width, last.Attr, PenOf(last.Attr), GlyphFor(last.Char).LineDrawing);
     return moves_.AlwaysRedrawn(bytes) ? width : 0;
@@ -161,17 +173,33 @@ void ScreenWriter::DrawRun(std::string& out, const Screen& screen, int row, int 
     if (row_ != row || column_ != from) MoveTo(out, screen, row, from);
     const Cell* cell = &screen.At(from + 1, row + 1);
     const Cell* const stop = cell + (to - from);
-    char text[ScreenColumns * sizeof(PackedGlyph::Bytes)];
+    // The run's bytes are gathered here and appended at once, with the pen
+    // changes the writer made before among them; other changes go after
+    // what is gathered.
+    char text[ScreenColumns * (sizeof(PackedGlyph::Bytes) + sizeof(PenChange::Bytes))];
+    char* end = text;
+    const auto flush = [&] {
+        out.append(text, static_cast<std::size_t>(end - text));
+        end = text;
+    };
     while (cell != stop) {
         const PackedGlyph* glyph = &GlyphFor(cell->Char);
-        if (cell->Attr != penAttr_ || lineDrawing_ != glyph->LineDrawing) {
-            SetPen(out, cell->Attr);
+        if (cell->Attr != penAttr_) {
+            if (const PenChange* known = TakeKnownPenChange(cell->Attr)) {
+                std::memcpy(end, known->Bytes, known->Size);
+                end += known->Size;
+            } else {
+                flush();
+                SetPen(out, cell->Attr);
+            }
+        }
+        if (lineDrawing_ != glyph->LineDrawing) {
+            flush();
             SetLineDrawing(out, glyph->LineDrawing);
         }
         // This cell and those after it that need neither changed.
         const std::uint8_t attr = cell->Attr;
         const bool lineDrawing = glyph->LineDrawing;
-        char* end = text;
         for (;;) {
             std::memcpy(end, glyph->Bytes, sizeof glyph->Bytes);
             end += glyph->Size;
@@ -179,8 +207,8 @@ void ScreenWriter::DrawRun(std::string& out, const Screen& screen, int row, int 
             glyph = &GlyphFor(cell->Char);
             if (glyph->LineDrawing != lineDrawing) break;
         }
-        out.append(text, static_cast<std::size_t>(end - text));
     }
+    flush();
     column_ = to;
     if (column_ >= columns_) {
         if (caps_.MarginWaits) {

@@ -56,6 +56,8 @@ private:
     const PackedGlyph& GlyphFor(char cell) const { return glyphs_.For(cell, caps_); }
     const Pen& PenOf(std::uint8_t attr) const { return penKnown_[attr] ? pens_[attr] : WorkOutPen(attr); }
     const Pen& WorkOutPen(std::uint8_t attr) const;
+    struct PenChange;
+    const PenChange* TakeKnownPenChange(std::uint8_t attr);
     void SetPen(std::string& out, std::uint8_t attr);
     void MoveTo(std::string& out, const Screen& screen, int row, int column);
     int GapDrawnAgain(const Cell* now, const Cell* before, int row, int end) const;

@@ -47,7 +47,7 @@ TerminalCaps AnsiCaps(int colours, OutputCharset charset);
 // A number in decimal at `at` (room for eleven bytes); gives its end. The
 // one or two digits nearly every number in a terminal's string has go
 // without a loop.
-inline char* PutDecimal(char* at, int number) {
+[[gnu::always_inline]] inline char* PutDecimal(char* at, int number) {
     if (static_cast<unsigned>(number) < 10) {
         *at = static_cast<char>('0' + number);
         return at + 1;
@@ -76,7 +76,25 @@ std::string AnsiColourParameter(int base, int brightBase, int colour);
 
 // The usual ANSI cursor strings, appended: ESC [ row;column H for a 0-based
 // place, ESC [ count C. Their lengths are what the writer prices them by.
-void AppendAnsiAddress(std::string& out, int row, int column);
-void AppendAnsiRight(std::string& out, int count);
+// Inline, as the writer sends one for nearly every run of cells.
+inline void AppendAnsiAddress(std::string& out, int row, int column) {
+    char text[32];
+    text[0] = '\x1B';
+    text[1] = '[';
+    char* end = PutDecimal(text + 2, row + 1);
+    *end++ = ';';
+    end = PutDecimal(end, column + 1);
+    *end++ = 'H';
+    out.append(text, static_cast<std::size_t>(end - text));
+}
+
+inline void AppendAnsiRight(std::string& out, int count) {
+    char text[16];
+    text[0] = '\x1B';
+    text[1] = '[';
+    char* end = PutDecimal(text + 2, count);
+    *end++ = 'C';
+    out.append(text, static_cast<std::size_t>(end - text));
+}
 
 }  // namespace textui
