@@ -1,10 +1,34 @@
 #include "textui/terminal/TerminalCaps.h"
 
+#include <charconv>
+
 namespace textui {
+
+char* PutLongDecimal(char* at, int number) { return std::to_chars(at, at + 11, number).ptr; }
 
 std::string AnsiColourParameter(int base, int brightBase, int colour) {
     char text[16];
     return std::string(text, PutAnsiColourParameter(text, base, brightBase, colour));
+}
+
+void AppendAnsiAddress(std::string& out, int row, int column) {
+    char text[32];
+    text[0] = '\x1B';
+    text[1] = '[';
+    char* end = PutDecimal(text + 2, row + 1);
+    *end++ = ';';
+    end = PutDecimal(end, column + 1);
+    *end++ = 'H';
+    out.append(text, static_cast<std::size_t>(end - text));
+}
+
+void AppendAnsiRight(std::string& out, int count) {
+    char text[16];
+    text[0] = '\x1B';
+    text[1] = '[';
+    char* end = PutDecimal(text + 2, count);
+    *end++ = 'C';
+    out.append(text, static_cast<std::size_t>(end - text));
 }
 
 TerminalCaps AnsiCaps(int colours, OutputCharset charset) {

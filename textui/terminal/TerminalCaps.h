@@ -2,7 +2,6 @@
 // (parameterised ones through the functions), and how it behaves.
 #pragma once
 
-#include <charconv>
 #include <functional>
 #include <string>
 
@@ -46,8 +45,9 @@ TerminalCaps AnsiCaps(int colours, OutputCharset charset);
 
 // A number in decimal at `at` (room for eleven bytes); gives its end. The
 // one or two digits nearly every number in a terminal's string has go
-// without a loop.
-[[gnu::always_inline]] inline char* PutDecimal(char* at, int number) {
+// without a loop, the rest out of line.
+char* PutLongDecimal(char* at, int number);
+inline char* PutDecimal(char* at, int number) {
     if (static_cast<unsigned>(number) < 10) {
         *at = static_cast<char>('0' + number);
         return at + 1;
@@ -57,7 +57,7 @@ TerminalCaps AnsiCaps(int colours, OutputCharset charset);
         at[1] = static_cast<char>('0' + number % 10);
         return at + 2;
     }
-    return std::to_chars(at, at + 11, number).ptr;
+    return PutLongDecimal(at, number);
 }
 
 // The parameter of an ANSI colour: base + colour for the first eight,
@@ -76,25 +76,7 @@ std::string AnsiColourParameter(int base, int brightBase, int colour);
 
 // The usual ANSI cursor strings, appended: ESC [ row;column H for a 0-based
 // place, ESC [ count C. Their lengths are what the writer prices them by.
-// Inline, as the writer sends one for nearly every run of cells.
-inline void AppendAnsiAddress(std::string& out, int row, int column) {
-    char text[32];
-    text[0] = '\x1B';
-    text[1] = '[';
-    char* end = PutDecimal(text + 2, row + 1);
-    *end++ = ';';
-    end = PutDecimal(end, column + 1);
-    *end++ = 'H';
-    out.append(text, static_cast<std::size_t>(end - text));
-}
-
-inline void AppendAnsiRight(std::string& out, int count) {
-    char text[16];
-    text[0] = '\x1B';
-    text[1] = '[';
-    char* end = PutDecimal(text + 2, count);
-    *end++ = 'C';
-    out.append(text, static_cast<std::size_t>(end - text));
-}
+void AppendAnsiAddress(std::string& out, int row, int column);
+void AppendAnsiRight(std::string& out, int count);
 
 }  // namespace textui
