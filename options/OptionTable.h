@@ -16,8 +16,9 @@ constexpr std::size_t DescriptionLength = 80;
 
 // Where the entries' texts are kept: appended to blocks that are never moved,
 // nor freed before the program ends, so that a text, and every copy of it in
-// whatever table, stays valid for the whole run. A catalogue's texts take only the bytes they have
-// (and one for the size of each), not a room of the longest each may be.
+// whatever table, stays valid for the whole run. A catalogue's texts take
+// only the bytes they have (and one for the size of each), not a room of the
+// longest each may be.
 class KeptTexts {
 public:
     // At least size bytes to fill in place after the last text kept.
