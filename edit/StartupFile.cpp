@@ -30,7 +30,7 @@ int ReadStartupFile(options::OptionTable& table, const files::StartupLocation& l
             if (found.Missing()) {
                 return 0;
             }
-            files::CheckFileStep(found.Unreachable, files::places::StartupOpen);
+            files::CheckFileStep(found.Unreachable(), files::places::StartupOpen);
         }
         files::CheckFileStep(reader.Open(found, location.Name, files::MaxStartupFileSize),
                              files::places::StartupOpen);

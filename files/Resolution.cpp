@@ -87,6 +87,14 @@ std::optional<std::string> FindIgnoringCase(const Handle& directory, std::string
     return best;
 }
 
+FileResult Resolution::Unreachable() const {
+    if (UnreachableNumber == 0) {
+        return {};
+    }
+    return {UnreachableNumber,
+            SystemFailure(UnreachableError, FileStep::Open, StatusError != 0 ? "look at" : "open", Name).Detail};
+}
+
 bool Resolution::SameAs(const Resolution& other) const {
     const auto same = [](const EntryStatus& a, const EntryStatus& b) {
         return a.Present == b.Present && (!a.Present || a.SameEntry(b));
@@ -134,8 +142,7 @@ Resolution Resolve(const std::string& name, std::string_view verb) {
     };
     const auto unreachable = [&](int error, bool directoryThere) {
         found.UnreachableError = error;
-        found.Unreachable = {DosErrorNumber(error, FileStep::Open, directoryThere),
-                             SystemFailure(error, FileStep::Open, "open", name).Detail};
+        found.UnreachableNumber = DosErrorNumber(error, FileStep::Open, directoryThere);
         // A link that leads nowhere is followed only where nobody but root and this user could have put it.
         for (const PendingLink& link : links) {
             if (!followed(link, std::nullopt)) {
@@ -147,7 +154,7 @@ Resolution Resolve(const std::string& name, std::string_view verb) {
     // A status that cannot be had (an I/O error) is that error, never a guess.
     const auto cannotLook = [&](int error) {
         found.StatusError = found.UnreachableError = error;
-        found.Unreachable = {DosErrorNumber(error, FileStep::Open), SystemFailure(error, FileStep::Open, "look at", name).Detail};
+        found.UnreachableNumber = DosErrorNumber(error, FileStep::Open);
     };
     const auto statusOf = [](const Handle& handle, int& error) {
         EntryStatus status = StatusOf(handle);

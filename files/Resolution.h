@@ -24,9 +24,11 @@ struct Resolution {
     // follow (5), too many links (3). Checked before anything else.
     FileResult Refused;
     // Why the entry could not be reached (2 or 3 when it is not there, 5 for
-    // a directory that may not be searched, ...); 0 when it was.
-    FileResult Unreachable;
-    int UnreachableError = 0;  // its errno
+    // a directory that may not be searched, ...); 0 when it was. Its line is
+    // made only when asked for: a missing file is mostly no fault.
+    FileResult Unreachable() const;
+    int UnreachableNumber = 0;  // that error number
+    int UnreachableError = 0;   // its errno
     // The errno of a status call on the way that failed (an I/O error, say);
     // then Unreachable says so and nothing else is known.
     int StatusError = 0;
@@ -34,7 +36,7 @@ struct Resolution {
     bool Found() const { return File.Valid(); }
     bool Missing() const {
         return !Refused.Failed() &&
-               (Unreachable.ErrorNumber == halt::FileNotFound || Unreachable.ErrorNumber == halt::PathNotFound);
+               (UnreachableNumber == halt::FileNotFound || UnreachableNumber == halt::PathNotFound);
     }
     // The same directory and the same entry (or none) as other: nothing on
     // the way was swapped or moved in between.

@@ -202,7 +202,7 @@ std::optional<std::string> ReplaceStartupFileBytes(const StartupLocation& locati
     // Right before the first change: the name must still lead where it led.
     const Resolution again = Resolve(location.Name, "edit");
     if (again.StatusError != 0) {
-        CheckFileStep(again.Unreachable, places::StartupCreate);
+        CheckFileStep(again.Unreachable(), places::StartupCreate);
     }
     if (!again.SameAs(startup)) {
         progress.WayChanged = true;

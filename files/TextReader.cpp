@@ -89,7 +89,7 @@ FileResult TextReader::Open(const std::string& name, SizeLimit limit) {
         return found.Refused;
     }
     if (!found.Found()) {
-        return found.Unreachable;
+        return found.Unreachable();
     }
     return Open(found, name, limit);
 }
