@@ -23,9 +23,12 @@ std::optional<std::uint8_t> CommonestBlank(const Screen& screen, int rows) {
         if (cell[2].Char == ' ') ++counts[cell[2].Attr];
         if (cell[3].Char == ' ') ++counts[cell[3].Attr];
     }
-    const auto most = std::max_element(counts.begin(), counts.end());
-    if (*most == 0) return std::nullopt;
-    return static_cast<std::uint8_t>(most - counts.begin());
+    // The largest count, then the first attribute with it: two plain passes
+    // take fewer instructions than max_element's one.
+    int most = 0;
+    for (const int count : counts) most = std::max(most, count);
+    if (most == 0) return std::nullopt;
+    return static_cast<std::uint8_t>(std::find(counts.begin(), counts.end(), most) - counts.begin());
 }
 
 }  // namespace
