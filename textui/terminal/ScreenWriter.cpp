@@ -129,11 +129,12 @@ std::size_t ScreenWriter::RewriteBytes(const Screen& screen, int row, int from, 
 }
 
 // The width of the unchanged cells from `end` (one of them) to the next
-// changed one in the row, where the move over them after the run's last cell would draw
-// them again whatever the cursor strings cost (see AlwaysRedrawn): the pen
-// and character set are then that cell's. 0 where it would not, or where
-// no changed cell follows.
-[[gnu::always_inline]] inline int ScreenWriter::GapDrawnAgain(const Cell* now, const Cell* before, int row, int end) const {
+// changed one in the row, where the move over them after the run's last
+// cell would draw them again whatever the cursor strings cost (see
+// AlwaysRedrawn): the pen and character set are then that cell's. 0 where
+// it would not, or where no changed cell follows. Inline in the run loop.
+[[gnu::always_inline]] inline int ScreenWriter::GapDrawnAgain(const Cell* now, const Cell* before, int row,
+                                                              int end) const {
     if (end >= ScreenColumns || (caps_.AutoMarginScrolls && row == rows_ - 1)) return 0;
     // Each cell takes a byte at least: a gap wider than this is never drawn again regardless.
     const int widest = moves_.WidestAlwaysRedrawn();
@@ -143,7 +144,8 @@ std::size_t ScreenWriter::RewriteBytes(const Screen& screen, int row, int from, 
     const int width = column - end;
     if (width > widest || column == ScreenColumns) return 0;
     const Cell last = now[end - 1];
-    const std::size_t bytes = BytesInPen(now + end, width, last.Attr, PenOf(last.Attr), GlyphFor(last.Char).LineDrawing);
+    const std::size_t bytes =
+        BytesInPen(now + end, width, last.Attr, PenOf(last.Attr), GlyphFor(last.Char).LineDrawing);
     return moves_.AlwaysRedrawn(bytes) ? width : 0;
 }
 
