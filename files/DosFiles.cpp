@@ -71,6 +71,17 @@ EntryStatus FromStatx(const struct statx& status) {
     return entry;
 }
 
+// What a descriptor stands for, without its flags (which StatusOf may open
+// the file to ask); false, with errno set, where the system cannot tell.
+bool BasicStatusOf(int descriptor, EntryStatus& entry) {
+    struct statx status {};
+    if (::statx(descriptor, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &status) != 0) {
+        return false;
+    }
+    entry = FromStatx(status);
+    return true;
+}
+
 EntryStatus StatusWithFlags(int directory, const std::string& name) {
     struct statx status {};
     const int flags = AT_SYMLINK_NOFOLLOW | (name.empty() ? AT_EMPTY_PATH : 0);
@@ -172,12 +183,11 @@ bool DirectoryListing::Next(std::string_view& name) {
 
 FileResult OpenRegularFile(const Handle& file, const Handle& directory, const std::string& entry, int flags,
                            const std::string& shownName, Handle& opened) {
-    // Only what the file is: its flags are what StatusOf opens it to ask.
-    struct statx status {};
-    if (::statx(file.Get(), "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &status) != 0) {
+    EntryStatus status;
+    if (!BasicStatusOf(file.Get(), status)) {
         return SystemFailure(errno, FileStep::Open, "open", shownName);
     }
-    return OpenRegularFile(file, FromStatx(status), directory, entry, flags, shownName, opened);
+    return OpenRegularFile(file, status, directory, entry, flags, shownName, opened);
 }
 
 FileResult OpenRegularFile(const Handle& file, const EntryStatus& status, const Handle& directory,
@@ -197,9 +207,8 @@ FileResult OpenRegularFile(const Handle& file, const EntryStatus& status, const 
     if (!opened.Valid() && errno == ENOENT && directory.Valid()) {
         // No /proc: the name once more, never followed, and it must be the same file.
         opened.Reset(Retry([&] { return ::openat(directory.Get(), entry.c_str(), flags | O_NOFOLLOW | O_NONBLOCK); }));
-        struct statx now {};
-        if (opened.Valid() &&
-            (::statx(opened.Get(), "", AT_EMPTY_PATH, STATX_BASIC_STATS, &now) != 0 || !FromStatx(now).SameEntry(status))) {
+        EntryStatus now;
+        if (opened.Valid() && (!BasicStatusOf(opened.Get(), now) || !now.SameEntry(status))) {
             opened.Reset();
             return Denied("open", shownName, "somebody else's file took its name");
         }

@@ -18,7 +18,8 @@ namespace files {
 namespace {
 
 // The directory as a person would find it again: "." is where the run was
-// started. Asked for only where a message needs it.
+// started. Made once, and only for a directory that is locked or named in a
+// message: a second handle on the same directory asks nothing.
 class ShownDirectory {
 public:
     explicit ShownDirectory(const std::string& directory) : directory_(directory) {}

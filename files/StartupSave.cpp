@@ -45,7 +45,8 @@ private:
 // The whole old file, read through its handle.
 FileResult ReadWhole(const Resolution& old, const std::string& shownName, std::string& bytes) {
     Handle file;
-    if (FileResult opened = OpenRegularFile(old.File, old.Status, old.Directory, old.Entry, O_RDONLY | O_NONBLOCK, shownName, file);
+    if (FileResult opened =
+            OpenRegularFile(old.File, old.Status, old.Directory, old.Entry, O_RDONLY | O_NONBLOCK, shownName, file);
         opened.Failed()) {
         return opened;
     }
