@@ -2,10 +2,12 @@
 // keys in time (ESCDELAY), and a terminal that stops reading.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -124,6 +126,20 @@ TEST_F(TerminalEdge, ACharacterSplitInTimeArrivesWhole) {
     term.WaitForText("Input Value (Press ENTER for default)-\u00E91");
 }
 
+// Whether the editor has ended (a zombie, or reaped), by a second after a
+// signal or as much longer as it runs slowed down (memcheck).
+bool EndsSoon(const PtyTerminal& term) {
+    const auto ended = [&] {
+        std::ifstream status("/proc/" + std::to_string(term.Pid()) + "/stat");
+        std::string pid, name, state;
+        status >> pid >> name >> state;
+        return !status || state == "Z";
+    };
+    const auto deadline = support::Clock::now() + support::DefaultTimeout() / 5;
+    while (!ended() && support::Clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    return ended();
+}
+
 // The terminal stops reading while the editor writes (a stalled link): SIGTERM,
 // SIGHUP and SIGINT (Ctrl+C, exit 255) still end it within a second, the
 // terminal given back as far as it goes.
@@ -136,16 +152,7 @@ TEST_F(TerminalEdge, EndSignalsEndItWhileTheTerminalReadsNothing) {
         for (int i = 0; i < 400; ++i) term.Send("\x1B[21~");
         std::this_thread::sleep_for(300ms);
         term.SendSignal(signal);
-        const auto ended = [&] {
-            std::ifstream status("/proc/" + std::to_string(term.Pid()) + "/stat");
-            std::string pid, name, state;
-            status >> pid >> name >> state;
-            return !status || state == "Z";
-        };
-        // A second, or as much longer as the editor runs slowed down (memcheck).
-        const auto deadline = support::Clock::now() + support::DefaultTimeout() / 5;
-        while (!ended() && support::Clock::now() < deadline) std::this_thread::sleep_for(10ms);
-        EXPECT_TRUE(ended()) << "still running a second after the signal";
+        EXPECT_TRUE(EndsSoon(term)) << "still running a second after the signal";
         const support::ExitStatus status = term.WaitForExit();
         if (signal == SIGINT) {
             EXPECT_TRUE(status.IsExitCode(255)) << status.Describe();
@@ -154,6 +161,29 @@ TEST_F(TerminalEdge, EndSignalsEndItWhileTheTerminalReadsNothing) {
         }
         EXPECT_EQ(term.ModesNow().c_lflag, term.ModesBeforeStart().c_lflag);
     }
+}
+
+// A Ctrl+C that the editor sees while it waits for a key, on a terminal that
+// then takes nothing more: its "^C" and the way back wait only as long as on
+// a terminal that stalled in a write.
+TEST_F(TerminalEdge, ACtrlCBetweenKeysEndsItWhenTheTerminalThenTakesNothing) {
+    PtyTerminal& term = Start(Options());
+    term.WaitFor(support::StandingScreenShown, "the standing screen");
+    Settle(term);
+    // The editor's way to the terminal filled up behind its back, as a link
+    // that stopped reading leaves it: written from the terminal's own side.
+    const std::filesystem::path terminal =
+        std::filesystem::read_symlink("/proc/" + std::to_string(term.Pid()) + "/fd/0");
+    const int filler = ::open(terminal.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(filler, 0) << terminal << ": " << std::strerror(errno);
+    const std::string block(4096, 'x');
+    while (::write(filler, block.data(), block.size()) > 0) {
+    }
+    ::close(filler);
+    term.SendSignal(SIGINT);
+    EXPECT_TRUE(EndsSoon(term)) << "still running a second after the Ctrl+C";
+    EXPECT_TRUE(term.WaitForExit().IsExitCode(255));
+    EXPECT_EQ(term.ModesNow().c_lflag, term.ModesBeforeStart().c_lflag);
 }
 
 }  // namespace

@@ -271,8 +271,11 @@ std::optional<KeyCode> CursesTerminal::ReadKey(bool stopOnBreak) {
         ThrowIfEnding();
         if (signals_.TakeSuspend()) Suspend();
         TakeDisplaySignals();
-        if (tooSmall_ && signals_.TakeBreak()) throw CtrlBreak{};  // nothing else is shown to wait for
-        if (stopOnBreak && signals_.TakeBreak()) return std::nullopt;
+        // A break is left requested: the run ends by it, and each write of
+        // that ending (its "^C", the way back) then waits for a terminal
+        // that takes nothing only as long as a break's wait.
+        if (tooSmall_ && signals_.BreakRequested()) throw CtrlBreak{};  // nothing else is shown to wait for
+        if (stopOnBreak && signals_.BreakRequested()) return std::nullopt;
         if (const std::optional<KeyCode> key = decoder_.TakeKey()) {
             if (tooSmall_) continue;  // nothing is edited on a screen that cannot be seen
             return key;
